@@ -1,0 +1,30 @@
+#include "platform/backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+
+namespace velmora::platform {
+
+namespace {
+Backend* g_backend = nullptr;
+}
+
+void SetBackend(Backend* backend) { g_backend = backend; }
+
+bool HasBackend() { return g_backend != nullptr; }
+
+Backend& CurrentBackend() {
+    if (g_backend == nullptr) {
+        std::fprintf(stderr, "velmora: no platform backend installed\n");
+        std::abort();
+    }
+    return *g_backend;
+}
+
+u32 Milliseconds() { return CurrentBackend().Milliseconds(); }
+
+void SleepFor(u32 ms) { CurrentBackend().Sleep(ms); }
+
+}  // namespace velmora::platform

@@ -1,0 +1,116 @@
+// The seam between the engine and the machine. A backend supplies raw events
+// and raw output only; every window-system semantic (queue, timers, key state,
+// windows, cursors) lives in the shared platform code that calls it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "platform/win_defs.h"
+
+namespace velmora::platform {
+
+// One raw input or window event, as the machine reports it. Coordinates are
+// client coordinates of `hwnd`.
+struct RawEvent {
+    enum class Kind : u8 {
+        KeyDown,       // vk, repeat, extended
+        KeyUp,         // vk, extended
+        Text,          // text: UTF-8 from the text-input service
+        MouseMove,     // x, y
+        ButtonDown,    // vk (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON), x, y
+        ButtonUp,      // vk, x, y
+        Wheel,         // delta: positive away from the user, 120 per notch
+        CloseRequest,  // the window manager's close button
+        FocusGained,
+        FocusLost,
+        Minimised,
+        Restored,
+        Exposed,       // the window's pixels need painting again
+        Quit,          // the session asks the program to end
+    };
+    Kind kind = Kind::MouseMove;
+    Hwnd hwnd = kNoWindow;
+    u32 vk = 0;
+    bool repeat = false;
+    bool extended = false;
+    s32 x = 0;
+    s32 y = 0;
+    s32 delta = 0;
+    std::string text;
+};
+
+// What a window looks like to the machine.
+struct WindowView {
+    std::string title_utf8;
+    Rect frame;  // outer rectangle in screen coordinates
+    Rect client; // client rectangle in screen coordinates
+    u32 style = 0;
+    u32 ex_style = 0;
+    Hwnd owner = kNoWindow;
+    bool visible = false;
+    bool minimised = false;
+    bool topmost = false;
+    bool top_level = false;  // the program's main (captioned) window
+};
+
+struct MessageBoxRequest {
+    Hwnd owner = kNoWindow;
+    std::string text_utf8;
+    std::string caption_utf8;
+    u32 flags = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The millisecond clock (wraps at 2^32) and sleeping.
+    virtual u32 Milliseconds() = 0;
+    virtual void Sleep(u32 ms) = 0;
+
+    // Appends the raw events that arrived since the last call. Never blocks.
+    virtual void PollEvents(std::vector<RawEvent>& out) = 0;
+
+    // Window operations; the shared core keeps the records and tells the
+    // backend what changed.
+    virtual void WindowCreated(Hwnd, const WindowView&) {}
+    virtual void WindowChanged(Hwnd, const WindowView&) {}
+    virtual void WindowDestroyed(Hwnd) {}
+    virtual void BringToFront(Hwnd) {}
+    // The size of the primary display.
+    virtual Rect DesktopRect() { return Rect{0, 0, 1920, 1080}; }
+
+    // Cursor: position in screen coordinates, visibility, shape (a resource
+    // id or one of the system cursor ids).
+    virtual void WarpCursor(Point) {}
+    virtual void ShowCursor(bool) {}
+    virtual void SetCursorShape(u32) {}
+
+    // A modal message box; returns the answer (IDOK, IDYES, ...).
+    virtual s32 ShowMessageBox(const MessageBoxRequest&) = 0;
+
+    // The screen saver switch.
+    virtual bool ScreenSaverActive() { return false; }
+    virtual void SetScreenSaverActive(bool) {}
+
+    // Starts a program with an argument vector in a working folder, or opens a
+    // document or web page with the desktop's handler. Never through a shell.
+    virtual bool StartProgram(const std::vector<std::string>& argv, const std::string& folder) = 0;
+    virtual bool OpenDocument(const std::string& target, const std::string& folder) = 0;
+
+    // Mounted volumes, for finding the game disc.
+    struct Volume {
+        std::string root;   // mount point, native
+        std::string label;  // volume label, UTF-8
+        bool optical = false;
+    };
+    virtual std::vector<Volume> MountedVolumes() { return {}; }
+};
+
+// The backend chosen at start-up (tests install a headless one).
+void SetBackend(Backend* backend);
+Backend& CurrentBackend();
+bool HasBackend();
+
+}  // namespace velmora::platform

@@ -1,0 +1,131 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock.h"
+
+namespace velmora::platform {
+
+HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
+
+HeadlessBackend::HeadlessBackend(const Options& options) : options_(options), now_(options.start_ms) {}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+u32 HeadlessBackend::Milliseconds() {
+    u32 t = now_;
+    if (options_.read_quantum != 0) {
+        now_ += options_.read_quantum;
+        NoteTimeMoved();
+    }
+    return t;
+}
+
+void HeadlessBackend::Sleep(u32 ms) {
+    // A zero-length sleep still yields on a real machine; count it as time so a
+    // Sleep(0) loop is not taken for a spin, but move the clock by nothing.
+    now_ += ms;
+    slept_ += ms;
+    NoteTimeMoved();
+}
+
+void HeadlessBackend::Advance(u32 ms) {
+    now_ += ms;
+    NoteTimeMoved();
+}
+
+void HeadlessBackend::Schedule(u32 at, const RawEvent& event) {
+    Scheduled s{at, seq_++, event};
+    // Keep the list ordered by due time (wrap-aware), then by insertion.
+    auto it = std::find_if(events_.begin(), events_.end(),
+                           [&](const Scheduled& o) { return ClockDiff(o.at, at) > 0; });
+    events_.insert(it, s);
+}
+
+void HeadlessBackend::ScheduleKey(u32 at, u32 vk, bool down) {
+    RawEvent e;
+    e.kind = down ? RawEvent::Kind::KeyDown : RawEvent::Kind::KeyUp;
+    e.vk = vk;
+    Schedule(at, e);
+}
+
+void HeadlessBackend::ScheduleButton(u32 at, u32 vk, bool down, s32 x, s32 y) {
+    RawEvent e;
+    e.kind = down ? RawEvent::Kind::ButtonDown : RawEvent::Kind::ButtonUp;
+    e.vk = vk;
+    e.x = x;
+    e.y = y;
+    Schedule(at, e);
+}
+
+void HeadlessBackend::ScheduleMove(u32 at, s32 x, s32 y) {
+    RawEvent e;
+    e.kind = RawEvent::Kind::MouseMove;
+    e.x = x;
+    e.y = y;
+    Schedule(at, e);
+}
+
+void HeadlessBackend::ScheduleWheel(u32 at, s32 delta) {
+    RawEvent e;
+    e.kind = RawEvent::Kind::Wheel;
+    e.delta = delta;
+    Schedule(at, e);
+}
+
+void HeadlessBackend::ScheduleWindowEvent(u32 at, RawEvent::Kind kind) {
+    RawEvent e;
+    e.kind = kind;
+    Schedule(at, e);
+}
+
+void HeadlessBackend::PollEvents(std::vector<RawEvent>& out) {
+    ++polls_;
+    if (options_.spin_limit != 0 && ++polls_without_time_ > options_.spin_limit) {
+        std::fprintf(stderr,
+                     "headless backend: the engine polled %u times in a row without sleeping or "
+                     "moving the clock: a wait spins\n",
+                     options_.spin_limit);
+        std::abort();
+    }
+    while (!events_.empty() && ClockDiff(now_, events_.front().at) >= 0) {
+        out.push_back(events_.front().event);
+        events_.pop_front();
+    }
+}
+
+void HeadlessBackend::WindowCreated(Hwnd hwnd, const WindowView& view) { windows_[hwnd] = view; }
+void HeadlessBackend::WindowChanged(Hwnd hwnd, const WindowView& view) { windows_[hwnd] = view; }
+void HeadlessBackend::WindowDestroyed(Hwnd hwnd) { windows_.erase(hwnd); }
+
+s32 HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
+    s32 answer;
+    if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+    } else {
+        switch (request.flags & 0xF) {
+            case 0x2: answer = 3; break;  // abort
+            case 0x3:
+            case 0x4: answer = 6; break;  // yes
+            case 0x5: answer = 4; break;  // retry
+            default: answer = 1; break;   // ok
+        }
+    }
+    boxes_.push_back(BoxRecord{request, answer, now_});
+    return answer;
+}
+
+bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv, const std::string& folder) {
+    launches_.push_back(Launch{argv, folder, false});
+    return launch_result_;
+}
+
+bool HeadlessBackend::OpenDocument(const std::string& target, const std::string& folder) {
+    launches_.push_back(Launch{{target}, folder, true});
+    return launch_result_;
+}
+
+}  // namespace velmora::platform

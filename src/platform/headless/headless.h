@@ -1,0 +1,120 @@
+// The test backend: a virtual millisecond clock that moves only when the
+// engine sleeps or reads it, input scheduled at virtual times, scripted
+// answers for boxes, and a record of everything the engine showed or started.
+#pragma once
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace velmora::platform {
+
+class HeadlessBackend : public Backend {
+public:
+    struct Options {
+        u32 start_ms = 0;        // start near 2^32 to exercise the wrap
+        u32 read_quantum = 0;    // each clock read moves the clock this far
+        // Polls in a row without the clock moving before the backend decides
+        // the engine spins (a wait that never sleeps); 0 turns the check off.
+        u32 spin_limit = 200000;
+        Rect desktop{0, 0, 1920, 1080};
+    };
+
+    HeadlessBackend();
+    explicit HeadlessBackend(const Options& options);
+    ~HeadlessBackend() override;
+
+    // Clock.
+    u32 Milliseconds() override;
+    void Sleep(u32 ms) override;
+    u32 Now() const { return now_; }
+    void Advance(u32 ms);
+    u64 TotalSlept() const { return slept_; }
+
+    // Input, delivered by PollEvents once the clock reaches `at`.
+    void Schedule(u32 at, const RawEvent& event);
+    void ScheduleKey(u32 at, u32 vk, bool down);
+    void ScheduleButton(u32 at, u32 vk, bool down, s32 x, s32 y);
+    void ScheduleMove(u32 at, s32 x, s32 y);
+    void ScheduleWheel(u32 at, s32 delta);
+    void ScheduleWindowEvent(u32 at, RawEvent::Kind kind);
+    size_t PendingEvents() const { return events_.size(); }
+    void PollEvents(std::vector<RawEvent>& out) override;
+
+    // Windows, as the engine left them.
+    void WindowCreated(Hwnd, const WindowView&) override;
+    void WindowChanged(Hwnd, const WindowView&) override;
+    void WindowDestroyed(Hwnd) override;
+    const std::map<Hwnd, WindowView>& Windows() const { return windows_; }
+    Rect DesktopRect() override { return options_.desktop; }
+
+    // Cursor.
+    void WarpCursor(Point p) override { cursor_ = p; }
+    void ShowCursor(bool shown) override { cursor_shown_ = shown; }
+    void SetCursorShape(u32 id) override { cursor_shape_ = id; }
+    Point cursor() const { return cursor_; }
+    bool cursor_shown() const { return cursor_shown_; }
+    u32 cursor_shape() const { return cursor_shape_; }
+
+    // Boxes: answers are taken in order; with none left the box gets its
+    // first button (OK, Yes, Retry or Abort).
+    struct BoxRecord {
+        MessageBoxRequest request;
+        s32 answer = 0;
+        u32 time = 0;
+    };
+    void QueueBoxAnswer(s32 answer) { answers_.push_back(answer); }
+    s32 ShowMessageBox(const MessageBoxRequest& request) override;
+    const std::vector<BoxRecord>& Boxes() const { return boxes_; }
+
+    // Screen saver.
+    bool ScreenSaverActive() override { return screen_saver_; }
+    void SetScreenSaverActive(bool active) override { screen_saver_ = active; }
+    void set_screen_saver(bool active) { screen_saver_ = active; }
+
+    // Programs and documents are recorded, never run.
+    struct Launch {
+        std::vector<std::string> argv;  // for a document: the target alone
+        std::string folder;
+        bool document = false;
+    };
+    bool StartProgram(const std::vector<std::string>& argv, const std::string& folder) override;
+    bool OpenDocument(const std::string& target, const std::string& folder) override;
+    const std::vector<Launch>& Launches() const { return launches_; }
+    void set_launch_result(bool ok) { launch_result_ = ok; }
+
+    std::vector<Volume> MountedVolumes() override { return volumes_; }
+    void set_volumes(std::vector<Volume> v) { volumes_ = std::move(v); }
+
+    u64 polls() const { return polls_; }
+
+private:
+    void NoteTimeMoved() { polls_without_time_ = 0; }
+
+    Options options_;
+    u32 now_ = 0;
+    u64 slept_ = 0;
+    struct Scheduled {
+        u32 at;
+        u64 seq;
+        RawEvent event;
+    };
+    std::deque<Scheduled> events_;
+    u64 seq_ = 0;
+    std::map<Hwnd, WindowView> windows_;
+    Point cursor_;
+    bool cursor_shown_ = true;
+    u32 cursor_shape_ = 0;
+    std::deque<s32> answers_;
+    std::vector<BoxRecord> boxes_;
+    bool screen_saver_ = true;
+    std::vector<Launch> launches_;
+    bool launch_result_ = true;
+    std::vector<Volume> volumes_;
+    u64 polls_ = 0;
+    u32 polls_without_time_ = 0;
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,15 @@
+#include "platform/platform.h"
+
+#include "platform/input.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+
+namespace velmora::platform {
+
+void ResetPlatform() {
+    ResetMessages();
+    ResetWindows();
+    ResetInput();
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,8 @@
+// Resets the whole shared platform core (tests).
+#pragma once
+
+namespace velmora::platform {
+
+void ResetPlatform();
+
+}  // namespace velmora::platform

@@ -1,0 +1,237 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <setjmp.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include "base/sjis.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace velmora::platform {
+
+namespace {
+
+int g_lock_fd = -1;
+
+std::string LockFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime != '\0') return runtime;
+    std::string tmp = GetTempFolder();
+    if (!tmp.empty() && tmp.back() == '/') tmp.pop_back();
+    return SjisToUtf8(tmp);
+}
+
+bool MachineCpuid(u32 leaf, CpuidRegs* out) {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a, b, c, d;
+    __cpuid_count(leaf, 0, a, b, c, d);
+    *out = CpuidRegs{a, b, c, d};
+    return true;
+#else
+    // Without CPUID the engine's scalar paths serve; report the baseline the
+    // engine asks for so start-up goes on.
+    *out = CpuidRegs{};
+    if (leaf == 0) out->eax = 1;
+    if (leaf == 1) out->edx = 1u << 23;
+    return true;
+#endif
+}
+
+sigjmp_buf g_probe_jump;
+
+void ProbeFault(int) { siglongjmp(g_probe_jump, 1); }
+
+bool MachineTryInstruction(CpuProbe probe) {
+#if defined(__x86_64__) || defined(__i386__)
+    struct sigaction fault {}, old_ill{}, old_segv{};
+    fault.sa_handler = ProbeFault;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGILL, &fault, &old_ill);
+    sigaction(SIGSEGV, &fault, &old_segv);
+    bool ok = true;
+    if (sigsetjmp(g_probe_jump, 1) == 0) {
+        switch (probe) {
+            case CpuProbe::Mmx: asm volatile("pxor %%mm0, %%mm0\n\temms" ::: "memory"); break;
+            case CpuProbe::Sse: asm volatile("xorps %%xmm0, %%xmm0" ::: "xmm0"); break;
+            case CpuProbe::Sse2: asm volatile("xorpd %%xmm0, %%xmm0" ::: "xmm0"); break;
+            case CpuProbe::Amd3dNow: asm volatile(".byte 0x0f, 0x0f, 0xc0, 0x96\n\temms" ::: "memory"); break;  // pfrcp mm0, mm0
+        }
+    } else {
+        ok = false;
+    }
+    sigaction(SIGILL, &old_ill, nullptr);
+    sigaction(SIGSEGV, &old_segv, nullptr);
+    return ok;
+#else
+    return probe == CpuProbe::Mmx;
+#endif
+}
+
+const CpuSource kMachineCpu{&MachineCpuid, &MachineTryInstruction};
+const CpuSource* g_cpu = &kMachineCpu;
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "/";
+}
+
+// Reads XDG_DOCUMENTS_DIR from user-dirs.dirs when the variable is not set.
+std::string UserDirsDocuments() {
+    std::string file = SjisToUtf8(GetConfigFolder()) + "/user-dirs.dirs";
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (f == nullptr) return std::string();
+    char line[1024];
+    std::string result;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        const char* key = "XDG_DOCUMENTS_DIR=\"";
+        if (std::strncmp(line, key, std::strlen(key)) != 0) continue;
+        std::string v = line + std::strlen(key);
+        size_t end = v.find('"');
+        if (end == std::string::npos) break;
+        v = v.substr(0, end);
+        if (v.rfind("$HOME", 0) == 0) v = HomeFolder() + v.substr(5);
+        result = v;
+        break;
+    }
+    std::fclose(f);
+    return result;
+}
+
+std::vector<std::string> SplitParameters(const char* parameters) {
+    std::vector<std::string> out;
+    if (parameters == nullptr) return out;
+    std::string cur;
+    for (const char* p = parameters; *p != '\0'; ++p) {
+        if (*p == ' ' || *p == '\t') {
+            if (!cur.empty()) out.push_back(SjisToUtf8(cur)), cur.clear();
+        } else {
+            cur.push_back(*p);
+        }
+    }
+    if (!cur.empty()) out.push_back(SjisToUtf8(cur));
+    return out;
+}
+
+}  // namespace
+
+bool AcquireInstanceLock(const char* name, u32 timeout_ms) {
+    if (g_lock_fd >= 0) return true;
+    std::string path = LockFolder() + "/" + SjisToUtf8(name) + ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    u32 start = Milliseconds();
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            g_lock_fd = fd;
+            return true;
+        }
+        if (ClockDiff(Milliseconds(), start) >= static_cast<s32>(timeout_ms)) break;
+        SleepFor(10);
+    }
+    ::close(fd);
+    return false;
+}
+
+void ReleaseInstanceLock() {
+    if (g_lock_fd < 0) return;
+    ::flock(g_lock_fd, LOCK_UN);
+    ::close(g_lock_fd);
+    g_lock_fd = -1;
+}
+
+bool HoldsInstanceLock() { return g_lock_fd >= 0; }
+
+bool Cpuid(u32 leaf, CpuidRegs* out) { return g_cpu->cpuid(leaf, out); }
+bool TryInstruction(CpuProbe probe) { return g_cpu->try_instruction(probe); }
+void SetCpuSource(const CpuSource* source) { g_cpu = source != nullptr ? source : &kMachineCpu; }
+
+bool GetCurrentFolder(std::string* out) {
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf) == nullptr) return false;
+    std::string s = buf;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    *out = Utf8ToSjis(s);
+    return true;
+}
+
+bool GetSystemFolder(std::string* out) {
+    struct stat st;
+    if (::stat("/usr/lib", &st) != 0) return false;
+    *out = "/usr/lib";
+    return true;
+}
+
+std::string GetTempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string s = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+    if (s.back() != '/') s.push_back('/');
+    return Utf8ToSjis(s);
+}
+
+std::string GetConfigFolder() {
+    const char* c = std::getenv("XDG_CONFIG_HOME");
+    std::string s = (c != nullptr && *c == '/') ? c : HomeFolder() + "/.config";
+    return Utf8ToSjis(s);
+}
+
+std::string GetDocumentsFolder() {
+    const char* d = std::getenv("XDG_DOCUMENTS_DIR");
+    std::string s = (d != nullptr && *d == '/') ? d : UserDirsDocuments();
+    if (s.empty()) s = HomeFolder() + "/Documents";
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return Utf8ToSjis(s);
+}
+
+bool StartProgramOrDocument(const char* program, const char* parameters, const char* folder) {
+    if (program == nullptr || *program == '\0') return false;
+    std::string native = ResolvePath(program);
+    std::string dir = folder != nullptr && *folder != '\0' ? ResolvePath(folder) : std::string();
+    struct stat st;
+    bool executable = ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
+    if (!executable) {
+        // Web pages and documents go to the desktop's handler.
+        std::string target = std::strstr(program, "://") != nullptr ? SjisToUtf8(program) : native;
+        return CurrentBackend().OpenDocument(target, dir);
+    }
+    std::vector<std::string> argv{native};
+    for (std::string& a : SplitParameters(parameters)) argv.push_back(std::move(a));
+    return CurrentBackend().StartProgram(argv, dir);
+}
+
+bool ScreenSaverActive() { return CurrentBackend().ScreenSaverActive(); }
+void SetScreenSaverActive(bool active) { CurrentBackend().SetScreenSaverActive(active); }
+
+std::vector<Backend::Volume> MountedVolumes() { return CurrentBackend().MountedVolumes(); }
+
+bool SpawnDetached(const std::vector<std::string>& argv, const std::string& folder) {
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+#endif
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0;
+}
+
+}  // namespace velmora::platform

@@ -15,10 +15,17 @@ size_t FormatTextV(char* buffer, size_t size, const char* format, va_list args) 
         return 0;
     }
     if (static_cast<size_t>(n) >= size) {
-        // vsnprintf cut at a byte; back off so no lead byte is left alone.
-        size_t len = SjisCutLength(buffer, size - 1);
-        buffer[len] = '\0';
-        return len;
+        // vsnprintf cut at a byte; back off so no lead byte is left without
+        // the trail byte that followed it in the full text.
+        size_t limit = size - 1;
+        size_t i = 0;
+        while (i < limit) {
+            size_t n = IsSjisLeadByte(static_cast<u8>(buffer[i])) ? 2 : 1;
+            if (i + n > limit) break;
+            i += n;
+        }
+        buffer[i] = '\0';
+        return i;
     }
     return static_cast<size_t>(n);
 }

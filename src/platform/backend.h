@@ -87,6 +87,10 @@ public:
     virtual void ShowCursor(bool) {}
     virtual void SetCursorShape(u32) {}
 
+    // The text-input service (it carries the input method): on while the
+    // program wants typed text.
+    virtual void SetTextInputEnabled(bool) {}
+
     // A modal message box; returns the answer (IDOK, IDYES, ...).
     virtual s32 ShowMessageBox(const MessageBoxRequest&) = 0;
 

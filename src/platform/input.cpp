@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/backend.h"
+#include "platform/messages.h"
 
 namespace velmora::platform {
 
@@ -41,6 +42,7 @@ s16 GetKeyState(u32 vk) {
 
 s16 GetAsyncKeyState(u32 vk) {
     if (vk >= kVirtualKeyCount) return 0;
+    PollBackendEvents();  // the state now, not as of the last poll
     u16 v = (g_keys.async_down[vk] ? 0x8000 : 0) | (g_keys.pressed_since_query[vk] ? 1 : 0);
     g_keys.pressed_since_query[vk] = false;
     return static_cast<s16>(v);

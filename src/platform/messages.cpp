@@ -200,10 +200,19 @@ Timer* DueTimer(Hwnd hwnd, u32 min, u32 max, u32 now) {
 }  // namespace
 
 void PollBackendEvents() {
-    if (!HasBackend()) return;
-    g_raw.clear();
-    CurrentBackend().PollEvents(g_raw);
-    for (const RawEvent& e : g_raw) Translate(e);
+    // Translating sends messages whose handlers may poll again; the inner
+    // poll then has nothing to add.
+    static bool polling = false;
+    if (!HasBackend() || polling) return;
+    polling = true;
+    std::vector<RawEvent> raw;
+    raw.swap(g_raw);
+    raw.clear();
+    CurrentBackend().PollEvents(raw);
+    for (const RawEvent& e : raw) Translate(e);
+    raw.clear();
+    raw.swap(g_raw);
+    polling = false;
 }
 
 bool PostMessage(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {

@@ -1,0 +1,25 @@
+#include "frame/frame_state.h"
+
+#include "frame/archive.h"
+#include "frame/files.h"
+#include "frame/main_window.h"
+#include "frame/messages.h"
+#include "frame/os_services.h"
+#include "frame/pump.h"
+#include "frame/settings.h"
+#include "frame/startup.h"
+
+namespace velmora {
+
+void ResetFrameState() {
+    ResetStartupState();
+    ResetPumpState();
+    ResetMainWindowState();
+    ResetOsServicesState();
+    ResetMessagesState();
+    ResetSettingsState();
+    ResetFilesState();
+    ResetArchiveState();
+}
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+// Stand-ins for functions of this subsystem whose modules are not written
+// yet. Each does nothing and succeeds (or returns the documented default), so
+// the program starts and runs around them. An entry leaves this file when its
+// module arrives; callers then include the module's own header.
+#pragma once
+#include "base/types.h"
+#include "platform/win_defs.h"
+
+namespace velmora {
+
+// menus and the full-screen menu bar
+extern platform::Hwnd MenuBarWindow;
+extern s32 FullScreenMenuBarShown;
+platform::sptr MenuBarWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
+void EnableMenuPopupByPosition(u32 menu, s32 position, s32 enable);
+void DrawMenuBar(platform::Hwnd hwnd);
+// -1 leaves an item alone, 0 greys it, other values enable it.
+void UpdateMenuItems(platform::Hwnd hwnd, s32 save, s32 load, s32 settings, s32 ignored, s32 help, s32 exit, s32 f,
+                     s32 g);
+
+// screen modes
+s32 ChangeDisplayForMode(platform::Hwnd hwnd, s32 mode);
+s32 CheckColourDepth(platform::Hwnd hwnd);
+
+// the presenter
+struct Image;
+s32 InitVirtualFullScreen();
+s32 RestoreDeviceState();
+void ReleaseDirect3D();
+s32 UploadFrameToTextures(platform::Hwnd hwnd, const Image* image, const Rect* rect);
+
+// minimising, activation and session lock
+extern s32 MinimiseState;
+extern s32 WindowMinimised;
+extern s32 SessionLockCount;
+void RegisterSessionNotification(platform::Hwnd hwnd);
+void UnregisterSessionNotification(platform::Hwnd hwnd);
+void ForceForeground(platform::Hwnd hwnd);
+
+// system report
+void ReadFileVersionText();
+
+}  // namespace velmora

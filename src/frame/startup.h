@@ -1,0 +1,74 @@
+// The program's entry and outermost loop: single instance, processor check,
+// folders, command line, settings, the three windows and timer 1, the game
+// loop around the interpreter, and shutdown with the optional exit launch.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "base/types.h"
+#include "platform/win_defs.h"
+
+namespace velmora {
+
+constexpr size_t kPathSize = 260;
+
+// 1 normal start, 2 "/s", 3 "/b"; 0 once the engine has started (3 stays
+// until the scene-replay set-up command clears it).
+extern s32 LaunchMode;
+// The current directory at start, without trailing separator (CP932).
+extern char GameFolder[kPathSize];
+extern char SystemFolder[kPathSize];
+
+// What to start after the game has ended.
+struct ExitLaunchRecord {
+    char program[kPathSize];
+    char folder[kPathSize];
+    char parameters[kPathSize];
+    s32 launch = 0;         // set: start the program at exit
+    s32 warning_kind = 0;   // warning to show when the start fails
+    s32 input_freeze = 0;   // keep the input latches while the window is inactive
+};
+extern ExitLaunchRecord ExitLaunch;
+
+extern platform::Hwnd MainWindow;
+extern platform::Hwnd ModalWindow;
+extern u32 MainMenu;  // the menu resource of the main window
+extern s32 GameStarted;
+
+// The program title and short name (CP932).
+const char* ProductTitle();
+constexpr const char* kProductShortName = "velmora";
+
+// The program entry. `command_line` is the arguments joined by spaces (the
+// program path is not part of it). Returns 0 when start-up failed early.
+s32 WinMain(const std::string& command_line);
+
+s32 InitProcess();
+s32 AcquireInstanceMutex();
+void ReleaseInstanceMutex();
+void DeleteInstallerLeftovers();
+s32 CheckCpuSupport();
+void ParseCommandLine(const char* command_line);
+s32 PrepareEnvironment();
+s32 CreateMainWindowAndTimer();
+s32 CreateMainWindows();
+s32 RunGame(platform::Hwnd hwnd);
+s32 InitEngine(platform::Hwnd hwnd);
+s32 CreateEngineBuffers(platform::Hwnd hwnd);
+s32 LoadInterfaceImages(platform::Hwnd hwnd);
+void ShowMainWindow();
+void ResetGameState(platform::Hwnd hwnd);
+void ShutdownEngine(platform::Hwnd hwnd);
+void FreeEngineBuffers(platform::Hwnd hwnd);
+s32 DestroyMainWindowAndTimer(platform::Hwnd hwnd);
+
+// The engine buffers made at start.
+extern u8* sbuffer;
+extern size_t SbufferSize;
+extern u8* SavePageWorkBuffer;
+extern void** RowPointerArray;
+
+// Resets the frame's start-up state (tests).
+void ResetStartupState();
+
+}  // namespace velmora

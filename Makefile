@@ -8,11 +8,11 @@ deps:
 	bash scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF
+	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target velmora
 
 run: build
-	bash scripts/run-sample $(BUILD_DIR)/release/velmora
+	bash scripts/run-sample $(BUILD_DIR)/release
 
 # The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps

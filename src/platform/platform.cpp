@@ -2,6 +2,7 @@
 
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/registry.h"
 #include "platform/windows.h"
 
 namespace velmora::platform {
@@ -10,6 +11,7 @@ void ResetPlatform() {
     ResetMessages();
     ResetWindows();
     ResetInput();
+    ResetRegistry();
 }
 
 }  // namespace velmora::platform

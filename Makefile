@@ -22,8 +22,8 @@ test: deps
 	bash scripts/run-fuzz $(BUILD_DIR)
 
 bench: deps
-	cmake -S . -B $(BUILD_DIR)/bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
-	cmake --build $(BUILD_DIR)/bench -j $(JOBS)
+	cmake -S . -B $(BUILD_DIR)/bench -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON
+	cmake --build $(BUILD_DIR)/bench -j $(JOBS) --target $$(cmake --build $(BUILD_DIR)/bench --target help | sed -n 's/^\.\.\. \(bench_[a-z0-9_]*\).*/\1/p')
 	for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 clean:

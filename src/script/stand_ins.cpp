@@ -37,4 +37,6 @@ s32 TimedWait(platform::Hwnd, s32, s32) { return 1; }
 
 void ClearMessageQueueKinds() {}
 
+SaveCaptionState SaveCaption;
+
 }  // namespace velmora

@@ -43,4 +43,11 @@ s32 TimedWait(platform::Hwnd hwnd, s32 tenths, s32 click_ends);
 // message-line queue
 void ClearMessageQueueKinds();
 
+// save captions
+struct SaveCaptionState {
+    char title[60] = {};
+    s32 day_flag = 0;
+};
+extern SaveCaptionState SaveCaption;
+
 }  // namespace velmora

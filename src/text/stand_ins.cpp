@@ -58,4 +58,6 @@ void SetGlyphAntialias(s32) {}
 void FreeGlyphBuffers() {}
 void ClearGlyphCache() {}
 
+const char* ExpandTextMacros(const char* text) { return text; }
+
 }  // namespace velmora

@@ -72,4 +72,7 @@ void SetGlyphAntialias(s32 on);
 void FreeGlyphBuffers();
 void ClearGlyphCache();
 
+// text macros
+const char* ExpandTextMacros(const char* text);
+
 }  // namespace velmora

@@ -39,6 +39,8 @@ protected:
         ASSERT_TRUE(RegisterWindowClass(c));
         hwnd = CreateWindowRecord(0, "test", "title", WS_CAPTION | WS_SYSMENU, 10, 20, 806, 646, kNoWindow, 0);
         ASSERT_NE(hwnd, kNoWindow);
+        ShowWindow(hwnd, SW_SHOW);
+        Drain();
         g_seen.clear();
     }
 
@@ -109,13 +111,16 @@ TEST_F(QueueTest, LateTimerIsDeliveredOnceAndRearmsFromDelivery) {
 
 TEST_F(QueueTest, TimerAcrossTheClockWrap) {
     SetTimer(hwnd, 2, 50, &RecordTimer);
-    u32 now = Milliseconds();
-    env->Advance(0xFFFFFFFFu - now - 10);  // 10 ms before the wrap
+    // Walk to 10 ms before the wrap in steps the signed comparison can see.
+    env->Advance(0x7FFFFFF0u);
+    Drain();
+    env->Advance(0xFFFFFFFFu - Milliseconds() - 10);
     Drain();
     g_timer_ids.clear();
     env->Advance(30);
     EXPECT_TRUE(Drain().empty());
     env->Advance(20);
+    Drain();
     EXPECT_EQ(g_timer_ids, std::vector<uptr>{2});
 }
 

@@ -18,7 +18,7 @@ run: build
 test: deps
 	cmake -S . -B $(BUILD_DIR)/test -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 	cmake --build $(BUILD_DIR)/test -j $(JOBS)
-	cd $(BUILD_DIR)/test && ctest -j $(JOBS) --output-on-failure --timeout 120
+	cd $(BUILD_DIR)/test && SDL_AUDIODRIVER=dummy ctest -j $(JOBS) --output-on-failure --timeout 120
 	bash scripts/run-fuzz $(BUILD_DIR)
 
 bench: deps

@@ -228,8 +228,12 @@ bool SpawnDetached(const std::vector<std::string>& argv, const std::string& fold
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 #endif
+    // Children started earlier that have ended are collected here, so none
+    // lingers as a zombie while the game runs.
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0;
 }

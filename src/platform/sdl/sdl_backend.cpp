@@ -1,1 +1,410 @@
-// The real backend lives here.
+#include "platform/sdl/sdl_backend.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/sdl/mounted_volumes.h"
+#include "platform/sdl/sdl_message_box.h"
+#include "platform/system.h"
+
+namespace velmora::platform {
+
+namespace {
+
+// The menu strip will sit above the canvas inside the native window; until it
+// is drawn it takes no room. Client y = native y - this.
+constexpr s32 kMenuStripHeight = 0;
+
+s32 Width(const Rect& r) { return std::max(r.right - r.left, 1); }
+s32 Height(const Rect& r) { return std::max(r.bottom - r.top, 1); }
+
+RawEvent Event(RawEvent::Kind kind, Hwnd hwnd) {
+    RawEvent e;
+    e.kind = kind;
+    e.hwnd = hwnd;
+    return e;
+}
+
+u32 ButtonKey(u8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return VK_LBUTTON;
+        case SDL_BUTTON_RIGHT: return VK_RBUTTON;
+        case SDL_BUTTON_MIDDLE: return VK_MBUTTON;
+        default: return 0;
+    }
+}
+
+// posix_spawn does not search PATH.
+std::string FindOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty()) {
+            std::string candidate = dir + "/" + name;
+            struct stat st;
+            if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() {
+    // SDL starts text input with video; typed text is wanted only for input
+    // fields.
+    SDL_StopTextInput();
+}
+
+SdlBackend::~SdlBackend() {
+    for (auto& [hwnd, native] : natives_) DestroyNative(native);
+    natives_.clear();
+    if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+    if (wait_ != nullptr) SDL_FreeCursor(wait_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL also lets it free what it keeps for the whole
+    // process (its session bus connection among them).
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+}
+
+u32 SdlBackend::Milliseconds() { return SDL_GetTicks(); }
+
+void SdlBackend::Sleep(u32 ms) { SDL_Delay(ms); }
+
+Hwnd SdlBackend::HwndOf(u32 window_id) const {
+    for (const auto& [hwnd, native] : natives_) {
+        if (SDL_GetWindowID(native.window) == window_id) return hwnd;
+    }
+    return kNoWindow;
+}
+
+SdlBackend::Native* SdlBackend::Find(Hwnd hwnd) {
+    auto it = natives_.find(hwnd);
+    return it != natives_.end() ? &it->second : nullptr;
+}
+
+SDL_Window* SdlBackend::NativeWindow(Hwnd hwnd) const {
+    auto it = natives_.find(hwnd);
+    return it != natives_.end() ? it->second.window : nullptr;
+}
+
+void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawEvent>& out, bool* closed) {
+    Hwnd hwnd = HwndOf(e.windowID);
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            *closed = true;
+            out.push_back(Event(RawEvent::Kind::CloseRequest, hwnd));
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(Event(RawEvent::Kind::FocusGained, hwnd)); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            modifiers_.Clear();
+            out.push_back(Event(RawEvent::Kind::FocusLost, hwnd));
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED: out.push_back(Event(RawEvent::Kind::Minimised, hwnd)); break;
+        case SDL_WINDOWEVENT_RESTORED: out.push_back(Event(RawEvent::Kind::Restored, hwnd)); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // Put the last canvas back at once; the engine repaints what it wants.
+            if (Native* n = Find(hwnd)) Present(*n);
+            out.push_back(Event(RawEvent::Kind::Exposed, hwnd));
+            break;
+        default: break;
+    }
+}
+
+void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
+    bool closed = false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev) != 0) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                // Closing the last window also makes a quit; one close is one request.
+                if (!closed) out.push_back(Event(RawEvent::Kind::Quit, kNoWindow));
+                break;
+            case SDL_WINDOWEVENT: TranslateWindowEvent(ev.window, out, &closed); break;
+            case SDL_KEYDOWN: {
+                VirtualKey k = MapSdlKey(ev.key.keysym.scancode, ev.key.keysym.sym);
+                if (k.vk == 0) break;
+                bool pair_down = modifiers_.Press(ev.key.keysym.scancode);
+                RawEvent e = Event(RawEvent::Kind::KeyDown, HwndOf(ev.key.windowID));
+                e.vk = k.vk;
+                e.extended = k.extended;
+                e.repeat = ev.key.repeat != 0 || pair_down;
+                out.push_back(e);
+                break;
+            }
+            case SDL_KEYUP: {
+                VirtualKey k = MapSdlKey(ev.key.keysym.scancode, ev.key.keysym.sym);
+                if (k.vk == 0 || !modifiers_.Release(ev.key.keysym.scancode)) break;
+                RawEvent e = Event(RawEvent::Kind::KeyUp, HwndOf(ev.key.windowID));
+                e.vk = k.vk;
+                e.extended = k.extended;
+                out.push_back(e);
+                break;
+            }
+            case SDL_TEXTINPUT: {
+                if (!text_input_) break;
+                RawEvent e = Event(RawEvent::Kind::Text, HwndOf(ev.text.windowID));
+                e.text = ev.text.text;
+                out.push_back(e);
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                RawEvent e = Event(RawEvent::Kind::MouseMove, HwndOf(ev.motion.windowID));
+                e.x = ev.motion.x;
+                e.y = ev.motion.y - kMenuStripHeight;
+                out.push_back(e);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                u32 vk = ButtonKey(ev.button.button);
+                if (vk == 0) break;
+                bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+                RawEvent e = Event(down ? RawEvent::Kind::ButtonDown : RawEvent::Kind::ButtonUp,
+                                   HwndOf(ev.button.windowID));
+                e.vk = vk;
+                e.x = ev.button.x;
+                e.y = ev.button.y - kMenuStripHeight;
+                out.push_back(e);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                s32 notches = ev.wheel.y;
+                if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                if (notches == 0) break;  // sideways scrolling
+                RawEvent e = Event(RawEvent::Kind::Wheel, HwndOf(ev.wheel.windowID));
+                e.delta = notches * 120;
+                out.push_back(e);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+bool SdlBackend::MakeCanvas(Native& native, s32 width, s32 height) {
+    if (native.canvas != nullptr) SDL_DestroyTexture(native.canvas);
+    native.width = width;
+    native.height = height;
+    native.canvas = SDL_CreateTexture(native.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (native.canvas == nullptr) return false;
+    std::vector<u32> black(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    SDL_UpdateTexture(native.canvas, nullptr, black.data(), width * 4);
+    return true;
+}
+
+void SdlBackend::CreateNative(Hwnd hwnd, const WindowView& view) {
+    Native native;
+    s32 w = Width(view.client), h = Height(view.client);
+    native.window = SDL_CreateWindow(view.title_utf8.c_str(), view.client.left, view.client.top - kMenuStripHeight, w,
+                                     h + kMenuStripHeight, SDL_WINDOW_HIDDEN);
+    if (native.window == nullptr) {
+        std::fprintf(stderr, "velmora: cannot create the window: %s\n", SDL_GetError());
+        return;
+    }
+    native.width = w;
+    native.height = h;
+    native.renderer = SDL_CreateRenderer(native.window, -1, 0);
+    if (native.renderer == nullptr) native.renderer = SDL_CreateRenderer(native.window, -1, SDL_RENDERER_SOFTWARE);
+    if (native.renderer == nullptr || !MakeCanvas(native, w, h)) {
+        std::fprintf(stderr, "velmora: cannot draw in the window: %s\n", SDL_GetError());
+    }
+    natives_[hwnd] = native;
+    Apply(natives_[hwnd], nullptr, view);
+}
+
+void SdlBackend::DestroyNative(Native& native) {
+    if (native.canvas != nullptr) SDL_DestroyTexture(native.canvas);
+    if (native.renderer != nullptr) SDL_DestroyRenderer(native.renderer);
+    if (native.window != nullptr) SDL_DestroyWindow(native.window);
+    native = Native{};
+}
+
+// Carries out what the engine changed. Only changes are applied, so a window
+// the player moved or minimised is not pulled back by an unrelated update.
+void SdlBackend::Apply(Native& n, const WindowView* before, const WindowView& view) {
+    if (before != nullptr && before->title_utf8 != view.title_utf8) SDL_SetWindowTitle(n.window, view.title_utf8.c_str());
+    s32 w = Width(view.client), h = Height(view.client);
+    if (w != n.width || h != n.height) {
+        SDL_SetWindowSize(n.window, w, h + kMenuStripHeight);
+        if (n.renderer != nullptr) MakeCanvas(n, w, h);
+    }
+    if (before != nullptr && (before->client.left != view.client.left || before->client.top != view.client.top))
+        SDL_SetWindowPosition(n.window, view.client.left, view.client.top - kMenuStripHeight);
+    if (before == nullptr ? view.topmost : before->topmost != view.topmost)
+        SDL_SetWindowAlwaysOnTop(n.window, view.topmost ? SDL_TRUE : SDL_FALSE);
+    u32 flags = SDL_GetWindowFlags(n.window);
+    // An iconified window counts as hidden to SDL on X11; showing it again
+    // is a restore, which the engine asks for separately.
+    bool minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    bool shown = (flags & SDL_WINDOW_SHOWN) != 0 || minimised;
+    if (before == nullptr || before->visible != view.visible) {
+        if (view.visible && !shown) {
+            SDL_ShowWindow(n.window);
+            Present(n);
+        } else if (!view.visible && shown) {
+            SDL_HideWindow(n.window);
+        }
+    }
+    if (!view.visible) return;
+    bool was_minimised = before != nullptr && before->minimised;
+    if (view.minimised && !was_minimised && !minimised) SDL_MinimizeWindow(n.window);
+    if (!view.minimised && was_minimised && minimised) SDL_RestoreWindow(n.window);
+}
+
+void SdlBackend::WindowCreated(Hwnd hwnd, const WindowView& view) {
+    views_[hwnd] = view;
+    if (view.top_level) CreateNative(hwnd, view);
+}
+
+void SdlBackend::WindowChanged(Hwnd hwnd, const WindowView& view) {
+    auto it = views_.find(hwnd);
+    WindowView before = it != views_.end() ? it->second : WindowView{};
+    views_[hwnd] = view;
+    // A window keeps its native window once it has one, whatever its style
+    // becomes (full screen drops the caption).
+    if (Native* n = Find(hwnd)) {
+        Apply(*n, &before, view);
+    } else if (view.top_level) {
+        CreateNative(hwnd, view);
+    }
+}
+
+void SdlBackend::WindowDestroyed(Hwnd hwnd) {
+    views_.erase(hwnd);
+    if (Native* n = Find(hwnd)) {
+        DestroyNative(*n);
+        natives_.erase(hwnd);
+    }
+}
+
+void SdlBackend::BringToFront(Hwnd hwnd) {
+    if (Native* n = Find(hwnd)) SDL_RaiseWindow(n->window);
+}
+
+Rect SdlBackend::DesktopRect() {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) != 0) return Backend::DesktopRect();
+    return Rect{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+void SdlBackend::WarpCursor(Point screen) {
+    // The engine's screen coordinates follow its own window records; place the
+    // pointer at the same client point of the real window, wherever it is now.
+    for (auto& [hwnd, native] : natives_) {
+        auto view = views_.find(hwnd);
+        if (view == views_.end()) continue;
+        const Rect& c = view->second.client;
+        if (screen.x >= c.left && screen.x < c.right && screen.y >= c.top && screen.y < c.bottom) {
+            SDL_WarpMouseInWindow(native.window, screen.x - c.left, screen.y - c.top + kMenuStripHeight);
+            return;
+        }
+    }
+    SDL_WarpMouseGlobal(screen.x, screen.y);
+}
+
+void SdlBackend::ShowCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
+void SdlBackend::SetCursorShape(u32 id) {
+    // The program's own cursors are not loaded yet: they show as the arrow.
+    SDL_Cursor** slot = id == IDC_WAIT ? &wait_ : &arrow_;
+    if (*slot == nullptr) *slot = SDL_CreateSystemCursor(id == IDC_WAIT ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+    if (*slot != nullptr) SDL_SetCursor(*slot);
+}
+
+s32 SdlBackend::ShowMessageBox(const MessageBoxRequest& request) {
+    // The box sits over the nearest window of its owner chain that has a
+    // native window.
+    SDL_Window* parent = nullptr;
+    Hwnd h = request.owner;
+    for (int depth = 0; depth < 16 && h != kNoWindow && parent == nullptr; ++depth) {
+        parent = NativeWindow(h);
+        auto it = views_.find(h);
+        h = it != views_.end() ? it->second.owner : kNoWindow;
+    }
+    return ShowSdlMessageBox(parent, request);
+}
+
+bool SdlBackend::ScreenSaverActive() { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
+
+void SdlBackend::SetScreenSaverActive(bool active) {
+    if (active) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+bool SdlBackend::StartProgram(const std::vector<std::string>& argv, const std::string& folder) {
+    return SpawnDetached(argv, folder);
+}
+
+bool SdlBackend::OpenDocument(const std::string& target, const std::string& folder) {
+    std::string opener = FindOnPath("xdg-open");
+    if (opener.empty()) return false;
+    return SpawnDetached({opener, target}, folder);
+}
+
+std::vector<Backend::Volume> SdlBackend::MountedVolumes() { return ReadMountedVolumes(); }
+
+bool SdlBackend::UpdateCanvas(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch_bytes) {
+    Native* n = Find(hwnd);
+    if (n == nullptr || n->canvas == nullptr || pixels == nullptr) return false;
+    Rect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, n->width), std::min(rect.bottom, n->height)};
+    if (r.left >= r.right || r.top >= r.bottom) return false;
+    const u8* first = reinterpret_cast<const u8*>(pixels) + static_cast<ptrdiff_t>(r.top - rect.top) * pitch_bytes +
+                      static_cast<ptrdiff_t>(r.left - rect.left) * 4;
+    SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    return SDL_UpdateTexture(n->canvas, &area, first, pitch_bytes) == 0;
+}
+
+void SdlBackend::PresentCanvas(Hwnd hwnd) {
+    if (Native* n = Find(hwnd)) Present(*n);
+}
+
+void SdlBackend::Present(Native& n) {
+    if (n.renderer == nullptr) return;
+    SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(n.renderer);
+    if (n.canvas != nullptr) {
+        SDL_Rect dst{0, kMenuStripHeight, n.width, n.height};
+        SDL_RenderCopy(n.renderer, n.canvas, nullptr, &dst);
+    }
+    SDL_RenderPresent(n.renderer);
+}
+
+void SdlBackend::SetTextInput(bool on) {
+    text_input_ = on;
+    if (on) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+std::unique_ptr<Backend> CreateSdlBackend() {
+    // Leave the screen saver as the desktop has it until the engine switches
+    // it off, so the engine can tell whether to switch it on again at the end.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A window close is the engine's to answer (it asks first).
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "velmora: SDL video cannot start: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    return std::make_unique<SdlBackend>();
+}
+
+}  // namespace velmora::platform

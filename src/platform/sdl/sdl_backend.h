@@ -1,0 +1,86 @@
+// The real backend on SDL2: a native window for the program's main window,
+// SDL events turned into raw events, SDL message boxes, the screen saver
+// switch, cursors, and the canvas texture the window shows.
+#pragma once
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/sdl/sdl_keys.h"
+
+namespace velmora::platform {
+
+class SdlBackend : public Backend {
+public:
+    // SDL video must be up; CreateSdlBackend does that.
+    SdlBackend();
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    u32 Milliseconds() override;
+    void Sleep(u32 ms) override;
+    void PollEvents(std::vector<RawEvent>& out) override;
+
+    void WindowCreated(Hwnd hwnd, const WindowView& view) override;
+    void WindowChanged(Hwnd hwnd, const WindowView& view) override;
+    void WindowDestroyed(Hwnd hwnd) override;
+    void BringToFront(Hwnd hwnd) override;
+    Rect DesktopRect() override;
+
+    void WarpCursor(Point screen) override;
+    void ShowCursor(bool shown) override;
+    void SetCursorShape(u32 id) override;
+
+    s32 ShowMessageBox(const MessageBoxRequest& request) override;
+
+    bool ScreenSaverActive() override;
+    void SetScreenSaverActive(bool active) override;
+
+    bool StartProgram(const std::vector<std::string>& argv, const std::string& folder) override;
+    bool OpenDocument(const std::string& target, const std::string& folder) override;
+    std::vector<Volume> MountedVolumes() override;
+
+    // The canvas: a texture the size of the client area, 0xAARRGGBB pixels,
+    // black until something is drawn. `pixels` holds the rows of `rect`.
+    bool UpdateCanvas(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch_bytes);
+    void PresentCanvas(Hwnd hwnd);
+
+    // The native window of a window, or null (popups have none).
+    SDL_Window* NativeWindow(Hwnd hwnd) const;
+
+    // Text input (off until something needs typed text).
+    void SetTextInput(bool on);
+
+private:
+    struct Native {
+        SDL_Window* window = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* canvas = nullptr;
+        s32 width = 0;
+        s32 height = 0;
+    };
+
+    void CreateNative(Hwnd hwnd, const WindowView& view);
+    void DestroyNative(Native& native);
+    bool MakeCanvas(Native& native, s32 width, s32 height);
+    void Apply(Native& native, const WindowView* before, const WindowView& view);
+    void Present(Native& native);
+    Hwnd HwndOf(u32 window_id) const;
+    Native* Find(Hwnd hwnd);
+    void TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawEvent>& out, bool* closed);
+
+    std::map<Hwnd, WindowView> views_;  // every window, for owner chains
+    std::map<Hwnd, Native> natives_;
+    ModifierPairs modifiers_;
+    bool text_input_ = false;
+    SDL_Cursor* arrow_ = nullptr;
+    SDL_Cursor* wait_ = nullptr;
+};
+
+// Starts SDL video and returns the backend, or nullptr when video cannot start.
+std::unique_ptr<Backend> CreateSdlBackend();
+
+}  // namespace velmora::platform

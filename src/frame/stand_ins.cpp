@@ -1,5 +1,6 @@
 #include "frame/stand_ins.h"
 
+#include "frame/settings.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 
@@ -30,5 +31,38 @@ void UnregisterSessionNotification(platform::Hwnd) {}
 void ForceForeground(platform::Hwnd hwnd) { platform::SetForegroundWindow(hwnd); }
 
 void ReadFileVersionText() {}
+
+s32 PreviousScreenMode = 0;
+s32 Direct3DActive = 0;
+
+char ExeVersionText[12];
+
+void OnMenuCommand(platform::Hwnd, platform::uptr) {}
+void UpdateFullScreenMenuBar(platform::Hwnd) {}
+void RedrawMenuBar() {}
+void EnableGameMenus(s32) {}
+
+s32 EnterFullScreen(platform::Hwnd, s32 new_mode, s32) {
+    ScreenMode = new_mode;
+    return 1;
+}
+s32 LeaveFullScreen(platform::Hwnd) {
+    ScreenMode = 0;
+    return 1;
+}
+
+bool RenderVirtualFullScreen() { return false; }
+
+void MinimiseGame(platform::Hwnd) {}
+s32 KeepRestoredWindowOnScreen(platform::Hwnd, platform::sptr) { return 0; }
+void OnActivate(platform::Hwnd, platform::uptr, platform::sptr) {}
+void OnActivateApp(platform::Hwnd, platform::uptr, platform::sptr) {}
+void OnSessionChange(platform::Hwnd, platform::uptr) {}
+platform::sptr OnWindowSize(platform::Hwnd hwnd, platform::uptr kind, platform::sptr size) {
+    if (kind > platform::SIZE_MAXIMIZED) return 1;
+    return platform::DefWindowProc(hwnd, platform::WM_SIZE, kind, size);
+}
+void OnQueryOpen(platform::Hwnd) {}
+platform::sptr OnFullScreenModeMessage(platform::Hwnd, u32, platform::uptr, platform::sptr) { return 1; }
 
 }  // namespace velmora

@@ -40,4 +40,35 @@ void ForceForeground(platform::Hwnd hwnd);
 // system report
 void ReadFileVersionText();
 
+// screen modes and the presenter
+extern s32 PreviousScreenMode;
+extern s32 Direct3DActive;
+
+// system report: the program's file version, "%d.%d%d"
+extern char ExeVersionText[12];
+
+// the main window's callees of the menus: command dispatch, the full-screen
+// menu bar, greying and restoring the game menus (0 grey, -1 restore)
+void OnMenuCommand(platform::Hwnd hwnd, platform::uptr id);
+void UpdateFullScreenMenuBar(platform::Hwnd hwnd);
+void RedrawMenuBar();
+void EnableGameMenus(s32 mode);
+
+// the main window's callees of the screen modes: the mode is switched at once
+s32 EnterFullScreen(platform::Hwnd hwnd, s32 new_mode, s32 old_mode);
+s32 LeaveFullScreen(platform::Hwnd hwnd);
+
+// the main window's callee of the presenter: false, the GDI path paints
+bool RenderVirtualFullScreen();
+
+// the main window's callees of minimising, activation and session lock
+void MinimiseGame(platform::Hwnd hwnd);
+s32 KeepRestoredWindowOnScreen(platform::Hwnd hwnd, platform::sptr window_pos);
+void OnActivate(platform::Hwnd hwnd, platform::uptr wparam, platform::sptr lparam);
+void OnActivateApp(platform::Hwnd hwnd, platform::uptr active, platform::sptr thread_id);
+void OnSessionChange(platform::Hwnd hwnd, platform::uptr code);
+platform::sptr OnWindowSize(platform::Hwnd hwnd, platform::uptr kind, platform::sptr size);
+void OnQueryOpen(platform::Hwnd hwnd);
+platform::sptr OnFullScreenModeMessage(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
+
 }  // namespace velmora

@@ -25,6 +25,7 @@
 #include "platform/system.h"
 #include "platform/windows.h"
 #include "script/interpreter.h"
+#include "script/message_queue.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
@@ -122,7 +123,7 @@ s32 InitProcess() {
 
     ClearSurfaceHandles();
     ClearButtonTable();
-    ClearMessageQueueKinds();
+    ClearMessageQueue();
     ClearThumbnailButtonTable();
     DemoMode = 0;
     GameStarted = 0;

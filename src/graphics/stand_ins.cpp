@@ -1,5 +1,8 @@
 #include "graphics/stand_ins.h"
 
+#include "frame/archive.h"
+#include "platform/windows.h"
+
 namespace velmora {
 
 s32 SceneHidden = 0;
@@ -14,6 +17,8 @@ FaceLayerState FaceLayer;
 Rect FaceLayerRect() { return Rect{}; }
 SceneFilterState SceneFilterFlags;
 void FreeFilterOverlayImage() {}
+
+s32 RunSpriteMotions(platform::Hwnd) { return 1; }
 s32 ShiftScreen(platform::Hwnd, s32, s32) { return 1; }
 void ResetSceneObjects(platform::Hwnd) {}
 s32 LoadSystemParts(platform::Hwnd) { return 1; }
@@ -22,12 +27,25 @@ s32 BuildWipeTile(platform::Hwnd) { return 1; }
 void ForgetSystemPartPictures() {}
 void ReleaseEngineImages(platform::Hwnd) {}
 
-s32 CreateSurface(platform::Hwnd, s32, s32, s32, s32) { return 1; }
-void ClearSurfaceHandles() {}
-void DestroyAllSurfaces(platform::Hwnd) {}
-Image* SurfaceImage(s32) { return nullptr; }
 
-s32 ClearSurface(platform::Hwnd, s32) { return 1; }
-s32 PresentRect(s32, s32, s32, s32, s32) { return 1; }
+void FadeOutToColour(platform::Hwnd, s32, s32, s32) {}
+void FadeInScene(platform::Hwnd, s32, s32) {}
+
+s32 FillScreen(s32, s32, s32, s32, s32) { return 1; }
+
+s32 IsTransitionRunning() { return 0; }
+
+void TickAnimChannels() {}
+
+void RefreshDirtyScene() {}
+
+s32 SpriteMotionRunning = 0;
+
+ScrollPaintRectState ScrollPaintRect;
+
+Image FaceLayerImage;
+s32 LoadParts(s32 number, Image* image) { return LoadPartsImage(platform::kNoWindow, number, image); }
+
+s32 PresentRectIfNotEmpty(platform::Hwnd, Rect, s32) { return 1; }
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 // module arrives; callers then include the module's own header.
 #pragma once
 #include "base/types.h"
+#include "graphics/compose.h"
+#include "graphics/surfaces.h"
 #include "platform/win_defs.h"
 
 namespace velmora {
@@ -35,6 +37,9 @@ struct SceneFilterState {
 };
 extern SceneFilterState SceneFilterFlags;
 void FreeFilterOverlayImage();
+
+// sprite motions
+s32 RunSpriteMotions(platform::Hwnd hwnd);
 s32 ShiftScreen(platform::Hwnd hwnd, s32 direction, s32 pixels);
 void ResetSceneObjects(platform::Hwnd hwnd);
 s32 LoadSystemParts(platform::Hwnd hwnd);
@@ -43,14 +48,43 @@ s32 BuildWipeTile(platform::Hwnd hwnd);
 void ForgetSystemPartPictures();
 void ReleaseEngineImages(platform::Hwnd hwnd);
 
-// screen surfaces
-s32 CreateSurface(platform::Hwnd hwnd, s32 width, s32 height, s32 bits_per_pixel, s32 index);
-void ClearSurfaceHandles();
-void DestroyAllSurfaces(platform::Hwnd hwnd);
-Image* SurfaceImage(s32 index);
+// transition catalogue
+void FadeOutToColour(platform::Hwnd hwnd, s32 speed, s32 half, s32 colour);
+void FadeInScene(platform::Hwnd hwnd, s32 speed, s32 mix);
 
-// frame composition
-s32 ClearSurface(platform::Hwnd hwnd, s32 index);
-s32 PresentRect(s32 x, s32 y, s32 width, s32 height, s32 repaint);
+// backgrounds and scene layers: a solid fill of a rectangle of the scene
+s32 FillScreen(s32 x, s32 y, s32 width, s32 height, s32 colour);
+
+// transition drivers, for the window procedure
+s32 IsTransitionRunning();
+
+// animation channels: one step of every due channel, on every wait pass
+void TickAnimChannels();
+
+// sprites and scene redraw: the per-pass refresh of a live background
+void RefreshDirtyScene();
+
+// sprite motions: 1 while the motions animate
+extern s32 SpriteMotionRunning;
+
+// panning: the window last drawn from "scrollbuf", which WM_PAINT repaints
+struct ScrollPaintRectState {
+    s32 x = 0;
+    s32 y = 0;
+    s32 width = 0;
+    s32 height = 0;
+    s32 source_x = 0;
+    s32 source_y = 0;
+};
+extern ScrollPaintRectState ScrollPaintRect;
+
+// backgrounds and scene layers: the face picture, drawn over the text
+// windows at FaceLayerRect() while FaceLayer.hidden is 0; and a pall picture
+// (stands in by reading the archive directly)
+extern Image FaceLayerImage;
+s32 LoadParts(s32 number, Image* image);
+
+// transition drivers: presents a rectangle unless it is empty
+s32 PresentRectIfNotEmpty(platform::Hwnd hwnd, Rect rect, s32 immediate);
 
 }  // namespace velmora

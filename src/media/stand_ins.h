@@ -31,4 +31,35 @@ extern s32 CurrentBgmTrack;
 void StopAllChannels(platform::Hwnd hwnd);
 void UnduckBgm(platform::Hwnd hwnd);
 
+// music control: fade the music out over count x 500 ms and forget the track
+void FadeOutBgm(platform::Hwnd hwnd, s32 count);
+
+// sound ids, channel roles and volumes: one percentage per channel
+constexpr s32 kSoundChannelCount = 8;
+extern s32 ChannelVolumes[kSoundChannelCount];
+
+// sound ids, channel roles and volumes: playing, stopping and asking
+s32 PlaySoundById(platform::Hwnd hwnd, s32 id, s32 loop, s32 fade, s32 channel);
+s32 StopSound(platform::Hwnd hwnd, s32 channel, s32 fade);
+s32 IsSoundPlaying(platform::Hwnd hwnd, s32 channel);
+s32 IsSoundPlayingOnce(platform::Hwnd hwnd, s32 channel);
+s32 IsAnySoundEffectPlayingOnce(platform::Hwnd hwnd);
+void StopSoundEffects(platform::Hwnd hwnd);
+// Until the channels stream, what each one plays: PlaySoundById starts a
+// sound here, StopSound ends it and the queries read it; the callers' tests
+// set it to stand in for a sound that is still playing.
+struct StandInChannel {
+    s32 sound_id = -1;
+    s32 playing = 0;
+    s32 looping = 0;
+};
+extern StandInChannel StandInChannels[kSoundChannelCount];
+
+// music control: play the track to its end once, and stop it
+void EndBgmLoop();
+void StopBgm(platform::Hwnd hwnd);
+
+// movie playback: the filter graph's event notification
+void HandleMovieEvents();
+
 }  // namespace velmora

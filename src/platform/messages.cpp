@@ -105,6 +105,7 @@ void Translate(const RawEvent& e) {
         case RawEvent::Kind::MouseMove:
             NoteCursorPos(screen);
             if (hwnd != kNoWindow) Enqueue(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), MakeLParam(e.x, e.y), screen);
+            CheckTrackedMouseLeave();
             break;
         case RawEvent::Kind::ButtonDown:
         case RawEvent::Kind::ButtonUp: {
@@ -117,6 +118,7 @@ void Translate(const RawEvent& e) {
             if (e.vk == VK_MBUTTON) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
             Hwnd target = GetCapture() != kNoWindow && IsWindow(GetCapture()) ? GetCapture() : hwnd;
             if (message != 0 && target != kNoWindow) Enqueue(target, message, MouseKeyFlags(), MakeLParam(e.x, e.y), screen);
+            CheckTrackedMouseLeave();
             break;
         }
         case RawEvent::Kind::Wheel: {
@@ -125,8 +127,11 @@ void Translate(const RawEvent& e) {
             break;
         }
         case RawEvent::Kind::CloseRequest:
-        case RawEvent::Kind::Quit:
             if (hwnd != kNoWindow) Enqueue(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, cursor);
+            break;
+        case RawEvent::Kind::Quit:
+            // The session is ending: no question, the program winds down.
+            PostQuitMessage(0);
             break;
         case RawEvent::Kind::FocusGained:
             if (hwnd != kNoWindow) {
@@ -308,15 +313,17 @@ sptr SendMessage(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
 }
 
 sptr DefWindowProc(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
-    (void)lparam;
     switch (message) {
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
         case WM_SYSCOMMAND:
             switch (wparam & 0xFFF0) {
-                case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+                case SC_CLOSE:
+                    if (IsSystemMenuItemEnabled(hwnd, SC_CLOSE)) SendMessage(hwnd, WM_CLOSE, 0, 0);
+                    return 0;
                 case SC_MINIMIZE:
+                    if (!IsSystemMenuItemEnabled(hwnd, SC_MINIMIZE)) return 0;
                     ShowWindow(hwnd, SW_MINIMIZE);
                     SendMessage(hwnd, WM_SIZE, 1, 0);
                     return 0;
@@ -332,6 +339,9 @@ sptr DefWindowProc(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_NCHITTEST:
+            return DefaultHitTest(hwnd, Point{static_cast<s16>(LoWord(static_cast<uptr>(lparam))),
+                                              static_cast<s16>(HiWord(static_cast<uptr>(lparam)))});
         default:
             return 0;
     }

@@ -5,6 +5,9 @@
 #pragma once
 #include "base/types.h"
 #include "platform/win_defs.h"
+#include "script/system_save.h"
+#include "script/variables.h"
+#include "script/waits.h"
 
 namespace velmora {
 
@@ -14,15 +17,6 @@ extern s32 DemoAbortable;
 extern s32 DemoAborted;
 extern s32 SceneReplayMode;
 extern s32 ScriptSaveAllowed;
-
-// read marks and local words
-void MarkTextRead(platform::Hwnd hwnd, s32 set);
-void ClearLocalVars();
-void MarkScenarioVisited(s32 n);
-
-// the system save file
-s32 LoadSystemSave(platform::Hwnd hwnd);
-s32 WriteSystemSave(platform::Hwnd hwnd);
 
 // save pages
 void FindNewestSave(platform::Hwnd hwnd);
@@ -35,13 +29,6 @@ extern u8* ResumeSnapshot;
 // set also the scene-replay mode, the replay jump and the resume-record flag.
 void RestoreValuesKeptAtEntry(s32 story);
 
-// command waits
-extern u32 TimeMark;
-// 1 when the time ran out, 0 when the wait ended early.
-s32 TimedWait(platform::Hwnd hwnd, s32 tenths, s32 click_ends);
-
-// message-line queue
-void ClearMessageQueueKinds();
 
 // save captions
 struct SaveCaptionState {

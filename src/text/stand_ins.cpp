@@ -1,6 +1,8 @@
 #include "text/stand_ins.h"
 
+#include "frame/main_window.h"
 #include "platform/messages.h"
+#include "script/waits.h"
 
 namespace velmora {
 
@@ -53,11 +55,89 @@ void ClearThumbnailButtonTable() {}
 
 void FreeButtonScreen() {}
 
-void DeleteTextFonts() {}
-void SetGlyphAntialias(s32) {}
-void FreeGlyphBuffers() {}
-void ClearGlyphCache() {}
 
-const char* ExpandTextMacros(const char* text) { return text; }
+Point ChoiceBoxPosition{670, 90};
+
+PopupSurfaceState PopupSurface;
+
+s32 HitTestPopup(platform::Hwnd, Point) { return MessageBoxOpen != 0 ? 1 : 0; }
+void HideHintIfItemChanged(platform::Hwnd) {}
+
+void HideWaitIndicator(platform::Hwnd, s32) {}
+
+s32 IsTextWindowShown(s32 id) {
+    for (s32 w : VisibleWindowList) {
+        if (w == -1) break;
+        if (id == -1 || w == id) return 1;
+    }
+    return 0;
+}
+s32 HitTestTextWindows(platform::Hwnd, platform::sptr) { return 0; }
+
+s32 MessageDrawing = 0;
+s32 NoReadMarkRender = 0;
+s32 CharactersShown = 0;
+s32 MessageSpeedOffset = 0;
+
+// With nothing logged the backlog never opens, so only closing has work:
+// the flags that the waits poll.
+void BacklogStepUp(platform::Hwnd) {}
+void BacklogStepDown(platform::Hwnd) {}
+void BacklogPageUp(platform::Hwnd) {}
+void BacklogPageDown(platform::Hwnd) {}
+void CloseBacklog(platform::Hwnd) {
+    CancelRequest = 0;
+    BacklogCloseRequest = 0;
+    BacklogOpen = 0;
+}
+s32 FindBacklogLineVoice(s32, s32) { return -1; }
+s32 FindBacklogLineVoiceEntry(s32, s32) { return -1; }
+void RunBacklogScrollBar(platform::Hwnd) {}
+
+s32 SystemButtonHover = -1;
+void CancelSkip() {}
+void CancelAuto() {}
+s32 UpdateHover(platform::Hwnd) { return -1; }
+s32 OnSystemButtonClick(platform::Hwnd) { return 0; }
+void ForgetHoveredPanel() {}
+Point ScalePointToScreen(Point canvas) { return canvas; }
+
+s32 HitTestChoiceBox(platform::Hwnd, Point) { return 0; }
+
+TextWindow TextWindowTable[kTextWindowCount];
+// No panels are loaded yet.
+const Image& GetWindowImage(s32) {
+    static const Image kNoPanel;
+    return kNoPanel;
+}
+// The places of styles 0 and 1; the backlog style has none.
+Point GetWaitIndicatorPos(s32 window) {
+    if (window < 0 || window >= kTextWindowCount) return Point{-1, -1};
+    switch (TextWindowTable[window].style) {
+        case 0: return Point{766, 125};
+        case 1: return Point{606, 182};
+        default: return Point{-1, -1};
+    }
+}
+s32 WaitIndicatorShown = 0;
+Image WaitIndicatorImage;
+
+void DrawChoiceBoxOverlay(platform::Hwnd, const Image&, Point, const Size&) {}
+void DrawPopupOverlay(platform::Hwnd, const Image&, Point, const Size&) {}
+
+// The gothic and the mincho face.
+const char* const FontFaceTable[2] = {"\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E",
+                                      "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9"};
+void MakeEmptyRect(Rect* rect) { *rect = Rect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1}; }
+void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom) {
+    if (left >= right || top >= bottom) return;
+    if (left < rect->left) rect->left = left;
+    if (top < rect->top) rect->top = top;
+    if (right > rect->right) rect->right = right;
+    if (bottom > rect->bottom) rect->bottom = bottom;
+}
+
+char PlayerName[20];
+char FamilyName[50];
 
 }  // namespace velmora

@@ -4,7 +4,11 @@
 // module arrives; callers then include the module's own header.
 #pragma once
 #include "base/types.h"
+#include "graphics/image.h"
 #include "platform/win_defs.h"
+#include "text/fonts.h"
+#include "text/glyph_cache.h"
+#include "text/glyphs.h"
 
 namespace velmora {
 
@@ -66,13 +70,93 @@ void ClearThumbnailButtonTable();
 // button screen
 void FreeButtonScreen();
 
-// fonts, glyphs and the glyph cache
-void DeleteTextFonts();
-void SetGlyphAntialias(s32 on);
-void FreeGlyphBuffers();
-void ClearGlyphCache();
 
-// text macros
-const char* ExpandTextMacros(const char* text);
+// choice box: its place on the canvas, recomputed whenever a box opens
+extern Point ChoiceBoxPosition;
+
+// in-game message box and popup: the popup's place and size on the canvas
+struct Image;
+struct PopupSurfaceState {
+    Image* image = nullptr;
+    s32 x = 0;
+    s32 y = 0;
+    s32 w = 0;
+    s32 h = 0;
+};
+extern PopupSurfaceState PopupSurface;
+
+// hover hints: 1 while a message box is open or the point is on the hint
+s32 HitTestPopup(platform::Hwnd hwnd, Point screen);
+void HideHintIfItemChanged(platform::Hwnd hwnd);
+
+// wait indicator
+void HideWaitIndicator(platform::Hwnd hwnd, s32 immediate);
+
+// text windows: id -1 asks whether any is shown; the hit test answers 1 + the
+// topmost window's id under a packed screen point, or 0
+s32 IsTextWindowShown(s32 id);
+s32 HitTestTextWindows(platform::Hwnd hwnd, platform::sptr packed_point);
+
+// message renderer: drawing a message, reading a page back without read
+// marks, characters shown of the message, and its text-speed offset
+extern s32 MessageDrawing;
+extern s32 NoReadMarkRender;
+extern s32 CharactersShown;
+extern s32 MessageSpeedOffset;
+
+// backlog viewer
+void BacklogStepUp(platform::Hwnd hwnd);
+void BacklogStepDown(platform::Hwnd hwnd);
+void BacklogPageUp(platform::Hwnd hwnd);
+void BacklogPageDown(platform::Hwnd hwnd);
+void CloseBacklog(platform::Hwnd hwnd);
+s32 FindBacklogLineVoice(s32 row, s32 rows);
+s32 FindBacklogLineVoiceEntry(s32 row, s32 rows);
+void RunBacklogScrollBar(platform::Hwnd hwnd);
+
+// system buttons: the hovered item, leaving skip and auto mode, hover and
+// clicks, and the canvas-to-window mapping of the virtual full screen
+extern s32 SystemButtonHover;
+void CancelSkip();
+void CancelAuto();
+s32 UpdateHover(platform::Hwnd hwnd);
+s32 OnSystemButtonClick(platform::Hwnd hwnd);
+void ForgetHoveredPanel();
+Point ScalePointToScreen(Point canvas);
+
+// choice box: whether a screen point lies on an enabled row of the open box
+s32 HitTestChoiceBox(platform::Hwnd hwnd, Point screen);
+
+// text windows and the wait indicator, as the frame composer reads them: a
+// window's place and text layer, its panel, the indicator's offset on it
+struct TextWindow {
+    s32 style = 0;
+    s32 x = 0;
+    s32 y = 0;
+    Image textLayer;
+    s32 panelVariant = 0;
+    s32 pageRingIndex = 0;
+};
+extern TextWindow TextWindowTable[kTextWindowCount];
+const Image& GetWindowImage(s32 window);
+Point GetWaitIndicatorPos(s32 window);
+extern s32 WaitIndicatorShown;
+extern Image WaitIndicatorImage;
+
+// choice box and popup: their overlay steps of the frame composer, given the
+// rectangle being composed
+struct Size;
+void DrawChoiceBoxOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
+void DrawPopupOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
+
+// text windows: the face names the styles use (CP932), and the
+// dirty-rectangle helpers of all text drawing
+extern const char* const FontFaceTable[2];
+void MakeEmptyRect(Rect* rect);
+void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom);
+
+// name entry: the names that the text macros insert
+extern char PlayerName[20];
+extern char FamilyName[50];
 
 }  // namespace velmora

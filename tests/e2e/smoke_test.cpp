@@ -74,6 +74,11 @@ public:
 
     // Descriptors without close-on-exec are inherited; `close_fd` is not.
     // With `output`, stdout and stderr go to that file.
+    // Sends a signal to the running child.
+    void Signal(int sig) {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
+
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& folder,
                int close_fd = -1, const std::string& output = std::string()) {
         std::vector<char*> args, envp;
@@ -289,7 +294,7 @@ std::string DescribeStatus(int status) {
     return "status " + std::to_string(status);
 }
 
-TEST(Smoke, MainWindowAppearsWithTheTitleAndClosingEndsTheProgram) {
+TEST(Smoke, MainWindowAppearsAsksBeforeClosingAndEndsWhenAsked) {
     std::string xvfb_path = FindOnPath("Xvfb");
     if (xvfb_path.empty()) GTEST_SKIP() << "Xvfb is not installed";
     const char* named = std::getenv("VELMORA_BINARY");
@@ -368,9 +373,20 @@ TEST(Smoke, MainWindowAppearsWithTheTitleAndClosingEndsTheProgram) {
         FAIL() << "the program ended by itself (" << DescribeStatus(*status) << ")" << OutputOf(output);
     }
 
+    // The close button asks whether to quit. Under Xvfb the question cannot
+    // be shown, and a box that cannot be shown answers as if it were closed:
+    // the game goes on.
     x.Close(main_window->window);
+    if (std::optional<int> status = program.WaitUntil(Clock::now() + kStayUp)) {
+        FAIL() << "the program ended without its quit question (" << DescribeStatus(*status) << ")"
+               << OutputOf(output);
+    }
+    EXPECT_NE(OutputOf(output).find("ゲームを終了します。よろしいですか？"), std::string::npos) << OutputOf(output);
+
+    // The session asking the program to end ends it cleanly.
+    program.Signal(SIGTERM);
     std::optional<int> status = program.WaitUntil(Clock::now() + kExitTimeout);
-    ASSERT_TRUE(status) << "the program did not end after its window was closed; windows:"
+    ASSERT_TRUE(status) << "the program did not end when the session asked it to; windows:"
                         << Describe(x.NamedWindows()) << OutputOf(output);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status) << OutputOf(output);
 }

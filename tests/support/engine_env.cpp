@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "frame/frame_state.h"
+#include "graphics/graphics_state.h"
+#include "script/script_state.h"
 #include "platform/system.h"
 
 namespace velmora::testing {
@@ -46,6 +48,10 @@ void EngineEnv::WriteGameFile(const std::string& name, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void EngineEnv::ResetEngine() { ResetFrameState(); }
+void EngineEnv::ResetEngine() {
+    ResetFrameState();
+    ResetScriptState();
+    ResetGraphicsState();
+}
 
 }  // namespace velmora::testing

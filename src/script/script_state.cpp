@@ -1,0 +1,26 @@
+#include "script/script_state.h"
+
+#include "script/command_table.h"
+#include "script/interpreter.h"
+#include "script/message_queue.h"
+#include "script/scenario.h"
+#include "script/stand_ins.h"
+#include "script/system_save.h"
+#include "script/variables.h"
+
+namespace velmora {
+
+void ResetScriptState() {
+    ResetScenarioState();
+    ResetInterpreterState();
+    ResetMessageQueue();
+    ResetCommandState();
+    ResetVariables();
+    ResetSystemSaveState();
+    DemoMode = 0;
+    DemoAbortable = 0;
+    DemoAborted = 0;
+    SceneReplayMode = 0;
+}
+
+}  // namespace velmora

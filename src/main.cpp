@@ -7,6 +7,8 @@
 #include "base/sjis.h"
 #include "frame/startup.h"
 #include "platform/backend.h"
+#include "platform/glyph_source.h"
+#include "platform/sdl/freetype_glyphs.h"
 #include "platform/sdl/sdl_backend.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetBackend(backend.get());
+    std::unique_ptr<platform::GlyphSource> glyphs = platform::CreateFreeTypeGlyphSource();
+    platform::SetGlyphSource(glyphs.get());
     RegisterOldWheelMessage();
 
     std::string command_line;
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
         command_line += argv[i];
     }
     WinMain(Utf8ToSjis(command_line));
+    platform::SetGlyphSource(nullptr);
     platform::SetBackend(nullptr);
     // A second copy and a normal end both leave quietly.
     return 0;

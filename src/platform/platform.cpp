@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
@@ -12,6 +13,7 @@ void ResetPlatform() {
     ResetWindows();
     ResetInput();
     ResetRegistry();
+    ResetGlyphTables();
 }
 
 }  // namespace velmora::platform

@@ -175,6 +175,7 @@ TEST_F(MessagesTest, QuestionsAndNotices) {
         {8, Sjis("アップデートファイルがリリースされているかチェックします。\nインターネット接続が必要です。\nよろしいですか？")},
     };
     env_->QueueBoxAnswer(platform::IDCANCEL);
+    for (size_t i = 1; i < std::size(questions); ++i) env_->QueueBoxAnswer(platform::IDOK);
     for (const Case& c : questions) {
         SCOPED_TRACE(c.kind);
         size_t before = env_->Boxes().size();

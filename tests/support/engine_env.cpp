@@ -11,6 +11,7 @@
 #include "frame/frame_state.h"
 #include "graphics/graphics_state.h"
 #include "script/script_state.h"
+#include "text/text_state.h"
 #include "platform/system.h"
 
 namespace velmora::testing {
@@ -52,6 +53,7 @@ void EngineEnv::ResetEngine() {
     ResetFrameState();
     ResetScriptState();
     ResetGraphicsState();
+    ResetTextState();
 }
 
 }  // namespace velmora::testing

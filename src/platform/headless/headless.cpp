@@ -51,6 +51,14 @@ void HeadlessBackend::ScheduleKey(u32 at, u32 vk, bool down) {
     Schedule(at, e);
 }
 
+void HeadlessBackend::ScheduleKeyRepeat(u32 at, u32 vk) {
+    RawEvent e;
+    e.kind = RawEvent::Kind::KeyDown;
+    e.vk = vk;
+    e.repeat = true;
+    Schedule(at, e);
+}
+
 void HeadlessBackend::ScheduleButton(u32 at, u32 vk, bool down, s32 x, s32 y) {
     RawEvent e;
     e.kind = down ? RawEvent::Kind::ButtonDown : RawEvent::Kind::ButtonUp;
@@ -106,11 +114,14 @@ s32 HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
         answer = answers_.front();
         answers_.pop_front();
     } else {
+        // Unscripted, the box is closed: the answer a closed box gives, so an
+        // unplanned retry loop cannot run forever.
         switch (request.flags & 0xF) {
+            case 0x1: answer = 2; break;  // OK/Cancel: cancel
             case 0x2: answer = 3; break;  // abort
-            case 0x3:
-            case 0x4: answer = 6; break;  // yes
-            case 0x5: answer = 4; break;  // retry
+            case 0x3: answer = 2; break;  // Yes/No/Cancel: cancel
+            case 0x4: answer = 7; break;  // Yes/No: no
+            case 0x5: answer = 2; break;  // Retry/Cancel: cancel
             default: answer = 1; break;   // ok
         }
     }

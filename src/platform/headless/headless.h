@@ -36,6 +36,8 @@ public:
     // Input, delivered by PollEvents once the clock reaches `at`.
     void Schedule(u32 at, const RawEvent& event);
     void ScheduleKey(u32 at, u32 vk, bool down);
+    // An auto-repeat of a held key: another key-down marked as a repeat.
+    void ScheduleKeyRepeat(u32 at, u32 vk);
     void ScheduleButton(u32 at, u32 vk, bool down, s32 x, s32 y);
     void ScheduleMove(u32 at, s32 x, s32 y);
     void ScheduleWheel(u32 at, s32 delta);
@@ -58,8 +60,8 @@ public:
     bool cursor_shown() const { return cursor_shown_; }
     u32 cursor_shape() const { return cursor_shape_; }
 
-    // Boxes: answers are taken in order; with none left the box gets its
-    // first button (OK, Yes, Retry or Abort).
+    // Boxes: answers are taken in order; with none left the box answers as
+    // if it were closed (Cancel, No, Abort, or OK for a plain box).
     struct BoxRecord {
         MessageBoxRequest request;
         s32 answer = 0;

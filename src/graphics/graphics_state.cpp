@@ -1,0 +1,17 @@
+#include "graphics/graphics_state.h"
+
+#include "graphics/alpha_runs.h"
+#include "graphics/image_cache.h"
+#include "graphics/image_pool.h"
+#include "graphics/raster_path.h"
+
+namespace velmora {
+
+void ResetGraphicsState() {
+    ClearImageCache();
+    FreeAllImages();
+    FreeImageRunCache();
+    SetRasterPath(BestRasterPath());
+}
+
+}  // namespace velmora

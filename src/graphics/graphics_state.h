@@ -1,0 +1,10 @@
+// The one reset of the graphics subsystem's state, for tests.
+#pragma once
+
+namespace velmora {
+
+// Empties the image cache, frees every pool buffer and run list, and puts
+// the raster rows back on the best path.
+void ResetGraphicsState();
+
+}  // namespace velmora

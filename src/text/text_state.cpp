@@ -1,0 +1,24 @@
+#include "text/text_state.h"
+
+#include <cstring>
+
+#include "text/fonts.h"
+#include "text/glyph_cache.h"
+#include "text/glyphs.h"
+
+namespace velmora {
+
+void ResetTextState() {
+    ClearGlyphCache();
+    FreeGlyphBuffers();
+    DeleteTextFonts();
+    platform::DeleteDc(GlyphDc);
+    GlyphDc = platform::kNoDc;
+    for (TextFontScale& s : TextFontScales) s = TextFontScale{};
+    GlyphAntialiasOn = 0;
+    std::memset(LanczosWeights, 0, sizeof LanczosWeights);
+    CellAdvance = 24;
+    MacroBuffer[0] = '\0';
+}
+
+}  // namespace velmora

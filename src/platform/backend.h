@@ -80,6 +80,9 @@ public:
     virtual void BringToFront(Hwnd) {}
     // The size of the primary display.
     virtual Rect DesktopRect() { return Rect{0, 0, 1920, 1080}; }
+    // A rectangle of the window's picture changed (canvas.h); `pixels` is its
+    // first pixel, 0xFFRRGGBB, rows `pitch` bytes apart.
+    virtual void CanvasChanged(Hwnd, const Rect&, const u32* /*pixels*/, s32 /*pitch*/) {}
 
     // Cursor: position in screen coordinates, visibility, shape (a resource
     // id or one of the system cursor ids).

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/canvas.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -14,6 +15,7 @@ void ResetPlatform() {
     ResetInput();
     ResetRegistry();
     ResetGlyphTables();
+    ResetCanvas();
 }
 
 }  // namespace velmora::platform

@@ -374,6 +374,10 @@ void SdlBackend::PresentCanvas(Hwnd hwnd) {
     if (Native* n = Find(hwnd)) Present(*n);
 }
 
+void SdlBackend::CanvasChanged(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) {
+    if (UpdateCanvas(hwnd, rect, pixels, pitch)) PresentCanvas(hwnd);
+}
+
 void SdlBackend::Present(Native& n) {
     if (n.renderer == nullptr) return;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);

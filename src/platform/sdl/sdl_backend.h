@@ -47,6 +47,8 @@ public:
     // black until something is drawn. `pixels` holds the rows of `rect`.
     bool UpdateCanvas(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch_bytes);
     void PresentCanvas(Hwnd hwnd);
+    // The shared window picture changed: show the rectangle at once.
+    void CanvasChanged(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) override;
 
     // The native window of a window, or null (popups have none).
     SDL_Window* NativeWindow(Hwnd hwnd) const;

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/messages.h"
+#include "platform/windows.h"
 
 namespace velmora::platform {
 
@@ -24,6 +25,7 @@ Cursor g_cursor_shape = IDC_ARROW;
 bool g_clipped = false;
 Rect g_clip;
 Hwnd g_capture = kNoWindow;
+Hwnd g_leave_tracked = kNoWindow;
 
 Point ClampToClip(Point p) {
     if (!g_clipped) return p;
@@ -54,10 +56,11 @@ s16 GetAsyncKeyStateNoLatch(u32 vk) {
 }
 
 // The generic modifier keys follow their left and right halves; the backends
-// report only the generic codes, so nothing more is needed here.
+// report only the generic codes, so nothing more is needed here. A held key's
+// auto-repeat counts as a press, so polling loops step with the repeat.
 void NoteAsyncKey(u32 vk, bool down) {
     if (vk >= kVirtualKeyCount) return;
-    if (down && !g_keys.async_down[vk]) g_keys.pressed_since_query[vk] = true;
+    if (down) g_keys.pressed_since_query[vk] = true;
     g_keys.async_down[vk] = down;
 }
 
@@ -136,6 +139,28 @@ bool ReleaseCapture() {
 
 Hwnd GetCapture() { return g_capture; }
 
+bool TrackMouseLeave(Hwnd hwnd) {
+    if (!IsWindow(hwnd)) return false;
+    g_leave_tracked = hwnd;
+    CheckTrackedMouseLeave();
+    return true;
+}
+
+void CheckTrackedMouseLeave() {
+    if (g_leave_tracked == kNoWindow) return;
+    if (!IsWindow(g_leave_tracked)) {
+        g_leave_tracked = kNoWindow;
+        return;
+    }
+    Point p = g_cursor;
+    Rect client;
+    if (!ScreenToClient(g_leave_tracked, &p) || !GetClientRect(g_leave_tracked, &client)) return;
+    if (p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom) return;
+    Hwnd hwnd = g_leave_tracked;
+    g_leave_tracked = kNoWindow;
+    PostMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+}
+
 void ResetInput() {
     g_keys = KeyState{};
     g_cursor = Point{};
@@ -143,6 +168,7 @@ void ResetInput() {
     g_cursor_shape = IDC_ARROW;
     g_clipped = false;
     g_capture = kNoWindow;
+    g_leave_tracked = kNoWindow;
 }
 
 }  // namespace velmora::platform

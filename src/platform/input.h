@@ -38,10 +38,17 @@ Hwnd SetCapture(Hwnd hwnd);
 bool ReleaseCapture();
 Hwnd GetCapture();
 
+// A one-shot request for WM_MOUSELEAVE: it is posted to the window once when
+// the pointer next leaves the window's client area (at once when the pointer
+// is outside already), and then the request lapses.
+bool TrackMouseLeave(Hwnd hwnd);
+
 // Called by the queue when raw events arrive and when input messages are taken.
+// Every key-down, an auto-repeat too, sets the "pressed since" bit.
 void NoteAsyncKey(u32 vk, bool down);
 void NoteSyncKey(u32 vk, bool down);
 void NoteCursorPos(Point screen);
+void CheckTrackedMouseLeave();
 void ClearAllKeyState();  // focus lost: every key counts as up
 
 void ResetInput();

@@ -25,6 +25,8 @@ struct WindowRecord {
     bool topmost = false;
     bool has_invalid = false;
     Rect invalid;
+    bool close_enabled = true;
+    bool minimise_enabled = true;
 };
 
 std::vector<WindowClassDesc> g_classes;
@@ -324,6 +326,38 @@ bool SetWindowTitle(Hwnd hwnd, const char* title_sjis) {
 std::string GetWindowTitle(Hwnd hwnd) {
     WindowRecord* w = Find(hwnd);
     return w != nullptr ? w->title : std::string();
+}
+
+s32 EnableSystemMenuItem(Hwnd hwnd, u32 command, bool enable) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) return -1;
+    bool* entry = nullptr;
+    if (command == SC_CLOSE) entry = &w->close_enabled;
+    if (command == SC_MINIMIZE) entry = &w->minimise_enabled;
+    if (entry == nullptr) return -1;
+    bool previous = *entry;
+    *entry = enable;
+    return previous ? 1 : 0;
+}
+
+bool IsSystemMenuItemEnabled(Hwnd hwnd, u32 command) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) return false;
+    if (command == SC_CLOSE) return w->close_enabled;
+    if (command == SC_MINIMIZE) return w->minimise_enabled;
+    return true;
+}
+
+sptr DefaultHitTest(Hwnd hwnd, Point p) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) return HTNOWHERE;
+    auto inside = [&](const Rect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+    if (!inside(w->frame)) return HTNOWHERE;
+    Rect client = ClientOf(*w);
+    if (inside(client)) return HTCLIENT;
+    if (w->menu != 0 && p.y < client.top && p.y >= client.top - kMenuHeight && p.x >= client.left && p.x < client.right)
+        return HTMENU;
+    return HTCAPTION;
 }
 
 Hwnd GetActiveWindow() { return g_active; }

@@ -24,6 +24,25 @@ constexpr u32 SWP_NOACTIVATE = 0x0010;
 constexpr u32 SWP_SHOWWINDOW = 0x0040;
 constexpr u32 SWP_HIDEWINDOW = 0x0080;
 
+// Messages of the frame, the non-client area and the menus, and their answers.
+constexpr u32 WM_QUERYOPEN = 0x0013;
+constexpr u32 WM_WINDOWPOSCHANGING = 0x0046;
+constexpr u32 WM_NCHITTEST = 0x0084;
+constexpr u32 WM_NCMOUSEMOVE = 0x00A0;
+constexpr u32 WM_NCLBUTTONDBLCLK = 0x00A3;
+constexpr u32 WM_NCRBUTTONUP = 0x00A5;
+constexpr u32 WM_MENUCHAR = 0x0120;
+constexpr u32 WM_PARENTNOTIFY = 0x0210;
+constexpr sptr HTNOWHERE = 0;
+constexpr sptr HTCLIENT = 1;
+constexpr sptr HTCAPTION = 2;
+constexpr sptr HTMENU = 5;
+constexpr sptr HTBORDER = 18;
+constexpr sptr MNC_CLOSE = 1;  // high word of a WM_MENUCHAR answer
+constexpr uptr SIZE_RESTORED = 0;
+constexpr uptr SIZE_MINIMIZED = 1;
+constexpr uptr SIZE_MAXIMIZED = 2;
+
 struct WindowClassDesc {
     std::string name;
     WndProc proc = nullptr;
@@ -77,6 +96,18 @@ Hwnd SetFocus(Hwnd hwnd);
 // The desktop pseudo-window (owner of boxes shown before the main window).
 Hwnd GetDesktopWindow();
 Rect DesktopRect();
+
+// The system menu's Close and Minimise entries (SC_CLOSE, SC_MINIMIZE), each
+// enabled or greyed; a greyed entry's command is not carried out by
+// DefWindowProc, whoever sends it (the window manager's close button, Alt+F4).
+// Returns the previous state: 1 enabled, 0 greyed, -1 no such window or entry.
+s32 EnableSystemMenuItem(Hwnd hwnd, u32 command, bool enable);
+bool IsSystemMenuItemEnabled(Hwnd hwnd, u32 command);
+
+// What DefWindowProc answers to WM_NCHITTEST for a screen point: HTCLIENT,
+// HTMENU over the menu strip, HTCAPTION over the rest of the frame, HTNOWHERE
+// outside the window.
+sptr DefaultHitTest(Hwnd hwnd, Point screen);
 
 // The invalid region, kept as one bounding rectangle.
 bool InvalidateRect(Hwnd hwnd, const Rect* rect);

@@ -29,6 +29,7 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
+#include "script/waits.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

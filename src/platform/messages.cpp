@@ -141,6 +141,7 @@ void Translate(const RawEvent& e) {
             break;
         case RawEvent::Kind::FocusLost: {
             ClearAllKeyState();
+            if (Hwnd focus = GetFocus(); focus != kNoWindow) SendMessage(focus, WM_KILLFOCUS, 0, 0);
             Hwnd active = GetActiveWindow();
             SetActiveWindow(kNoWindow);
             SetFocus(kNoWindow);
@@ -241,6 +242,13 @@ bool PeekMessage(Msg* msg, Hwnd hwnd, u32 min, u32 max, u32 remove) {
         if (remove & PM_REMOVE) {
             g_queue.erase(it);
             NoteTaken(m);
+            // The window is asked what lies under the pointer and for its
+            // cursor before it receives a mouse message.
+            if (m.message >= WM_MOUSEMOVE && m.message <= WM_MOUSEWHEEL && m.message != WM_MOUSEWHEEL &&
+                GetCapture() == kNoWindow && IsWindow(m.hwnd)) {
+                sptr hit = SendMessage(m.hwnd, WM_NCHITTEST, 0, MakeLParam(m.pt.x, m.pt.y));
+                SendMessage(m.hwnd, WM_SETCURSOR, m.hwnd, MakeLParam(static_cast<s32>(hit), static_cast<s32>(m.message)));
+            }
         }
         if (msg != nullptr) *msg = m;
         return true;

@@ -78,6 +78,25 @@ constexpr u32 WM_USER = 0x0400;
 // The first message number the window system hands out for registered names.
 constexpr u32 kFirstRegisteredMessage = 0xC000;
 
+// Messages of the frame, the non-client area and the menus, and their answers.
+constexpr u32 WM_QUERYOPEN = 0x0013;
+constexpr u32 WM_WINDOWPOSCHANGING = 0x0046;
+constexpr u32 WM_NCHITTEST = 0x0084;
+constexpr u32 WM_NCMOUSEMOVE = 0x00A0;
+constexpr u32 WM_NCLBUTTONDBLCLK = 0x00A3;
+constexpr u32 WM_NCRBUTTONUP = 0x00A5;
+constexpr u32 WM_MENUCHAR = 0x0120;
+constexpr u32 WM_PARENTNOTIFY = 0x0210;
+constexpr sptr HTNOWHERE = 0;
+constexpr sptr HTCLIENT = 1;
+constexpr sptr HTCAPTION = 2;
+constexpr sptr HTMENU = 5;
+constexpr sptr HTBORDER = 18;
+constexpr sptr MNC_CLOSE = 1;  // high word of a WM_MENUCHAR answer
+constexpr uptr SIZE_RESTORED = 0;
+constexpr uptr SIZE_MINIMIZED = 1;
+constexpr uptr SIZE_MAXIMIZED = 2;
+
 // System commands (wparam of WM_SYSCOMMAND, low four bits masked off).
 constexpr u32 SC_MINIMIZE = 0xF020;
 constexpr u32 SC_MAXIMIZE = 0xF030;

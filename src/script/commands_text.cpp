@@ -2,6 +2,7 @@
 #include "script/commands.h"
 #include "script/message_queue.h"
 #include "script/stand_ins.h"
+#include "script/waits.h"
 
 namespace velmora {
 
@@ -36,6 +37,27 @@ s32 CmdClickWait(platform::Hwnd, const CommandArgs& args) {
 s32 CmdRewindWait(platform::Hwnd, const CommandArgs& args) {
     if (DemoAborted != 0) return 1;
     RecordCommandCall(args);
+    return 1;
+}
+
+// The timed waits count tenths of a second.
+s32 CmdTimedWait(platform::Hwnd hwnd, const CommandArgs& args) {
+    TimedWait(hwnd, args.E(0), 0);
+    return 1;
+}
+
+s32 CmdTimedWaitClickEnds(platform::Hwnd hwnd, const CommandArgs& args) {
+    TimedWait(hwnd, args.E(0), 1);
+    return 1;
+}
+
+s32 CmdMarkTime(platform::Hwnd, const CommandArgs&) {
+    MarkTime();
+    return 1;
+}
+
+s32 CmdWaitSinceMark(platform::Hwnd hwnd, const CommandArgs& args) {
+    WaitSinceMark(hwnd, args.E(0));
     return 1;
 }
 

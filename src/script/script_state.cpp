@@ -6,6 +6,7 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/system_save.h"
+#include "script/waits.h"
 #include "script/variables.h"
 
 namespace velmora {
@@ -17,6 +18,7 @@ void ResetScriptState() {
     ResetCommandState();
     ResetVariables();
     ResetSystemSaveState();
+    ResetWaitsState();
     DemoMode = 0;
     DemoAbortable = 0;
     DemoAborted = 0;

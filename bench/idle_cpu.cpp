@@ -1,6 +1,7 @@
-// CPU used while the game waits for a click at the end of a message, on the
-// real clock: the wait sleeps 1 ms a pass, pumps once and polls the keys, so
-// it must stay near the cost of its sleeps (goal: under 2% of one core).
+// CPU used while the game waits on the real clock. Every wait sleeps 1 ms a
+// pass and pumps once, so an idle engine must stay near the cost of those
+// sleeps (goal: under 2% of one core); the sleeps alone are measured in the
+// same run as the reference.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -23,18 +24,20 @@
 namespace velmora {
 namespace {
 
-// A backend on the machine's clock whose player clicks once, a second after
-// being told to wait.
-class ClickingBackend : public platform::Backend {
+using Clock = std::chrono::steady_clock;
+
+// A backend on the machine's clock. Once armed, its player clicks a second
+// later; unarmed, nobody touches anything.
+class RealClockBackend : public platform::Backend {
 public:
     u32 Milliseconds() override {
         using namespace std::chrono;
-        return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return static_cast<u32>(duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
     }
     void Sleep(u32 ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     void PollEvents(std::vector<platform::RawEvent>& out) override {
-        if (clicked_ || std::chrono::steady_clock::now() - armed_ < std::chrono::seconds(1)) return;
-        clicked_ = true;
+        if (!armed_ || Clock::now() - armed_at_ < std::chrono::seconds(1)) return;
+        armed_ = false;
         platform::RawEvent e;
         e.kind = platform::RawEvent::Kind::ButtonDown;
         e.vk = platform::VK_LBUTTON;
@@ -47,14 +50,14 @@ public:
     bool StartProgram(const std::vector<std::string>&, const std::string&) override { return false; }
     bool OpenDocument(const std::string&, const std::string&) override { return false; }
 
-    void Arm() {
-        armed_ = std::chrono::steady_clock::now();
-        clicked_ = false;
+    void ArmClick() {
+        armed_at_ = Clock::now();
+        armed_ = true;
     }
 
 private:
-    std::chrono::steady_clock::time_point armed_;
-    bool clicked_ = true;
+    Clock::time_point armed_at_;
+    bool armed_ = false;
 };
 
 double CpuSeconds() {
@@ -63,8 +66,8 @@ double CpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-void BM_ClickWaitCpuPerSecond(benchmark::State& state) {
-    ClickingBackend backend;
+// The engine's main window with timer 1 running, as during play.
+void StartFrame(RealClockBackend& backend) {
     platform::ResetPlatform();
     ResetFrameState();
     ResetWaitsState();
@@ -78,36 +81,57 @@ void BM_ClickWaitCpuPerSecond(benchmark::State& state) {
     platform::ShowWindow(MainWindow, platform::SW_SHOW);
     platform::SetActiveWindow(MainWindow);
     platform::SetTimer(MainWindow, 1, 50, &OnTimerTick);
-    double cpu = 0, wall = 0;
-    for (auto _ : state) {
-        backend.Arm();
-        double cpu0 = CpuSeconds();
-        auto t0 = std::chrono::steady_clock::now();
-        WaitForClickAtMessageEnd(MainWindow, 0);
-        cpu += CpuSeconds() - cpu0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
-    state.counters["ticks"] = TickCounter;
+}
+
+void StopFrame() {
     platform::DestroyWindow(MainWindow);
     platform::SetBackend(nullptr);
 }
-BENCHMARK(BM_ClickWaitCpuPerSecond)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// The reference in the same run: the 1 ms sleeps alone, which every wait
-// must make; the wait's own share is the difference.
-void BM_SleepOnlyCpuPerSecond(benchmark::State& state) {
+// Runs `pass` for about a second per iteration and reports the CPU share.
+template <typename Pass>
+void MeasureCpu(benchmark::State& state, Pass pass) {
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         double cpu0 = CpuSeconds();
-        auto t0 = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        Clock::time_point t0 = Clock::now();
+        pass();
         cpu += CpuSeconds() - cpu0;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        wall += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+}
+
+void BM_IdlePumpCpuPerSecond(benchmark::State& state) {
+    RealClockBackend backend;
+    StartFrame(backend);
+    MeasureCpu(state, [] {
+        Clock::time_point t0 = Clock::now();
+        while (Clock::now() - t0 < std::chrono::seconds(1)) {
+            platform::SleepFor(1);
+            PumpOnceAndCheckQuit(MainWindow);
+        }
+    });
+    StopFrame();
+}
+BENCHMARK(BM_IdlePumpCpuPerSecond)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ClickWaitCpuPerSecond(benchmark::State& state) {
+    RealClockBackend backend;
+    StartFrame(backend);
+    MeasureCpu(state, [&backend] {
+        backend.ArmClick();
+        WaitForClickAtMessageEnd(MainWindow, 0);
+    });
+    StopFrame();
+}
+BENCHMARK(BM_ClickWaitCpuPerSecond)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_SleepOnlyCpuPerSecond(benchmark::State& state) {
+    MeasureCpu(state, [] {
+        Clock::time_point t0 = Clock::now();
+        while (Clock::now() - t0 < std::chrono::seconds(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
 }
 BENCHMARK(BM_SleepOnlyCpuPerSecond)->Iterations(2)->Unit(benchmark::kMillisecond);
 

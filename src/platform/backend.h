@@ -27,6 +27,7 @@ struct RawEvent {
         Minimised,
         Restored,
         Exposed,       // the window's pixels need painting again
+        Moved,         // x, y: the client area's new top-left corner on the screen
         Quit,          // the session asks the program to end
     };
     Kind kind = Kind::MouseMove;

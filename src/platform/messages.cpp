@@ -163,6 +163,15 @@ void Translate(const RawEvent& e) {
                 InvalidateRect(hwnd, nullptr);
             }
             break;
+        case RawEvent::Kind::Moved:
+            // The player dragged the window: the record follows, and the window
+            // procedure hears WM_MOVE as from any other move.
+            if (hwnd != kNoWindow) {
+                Rect frame{e.x, e.y, e.x, e.y};
+                AdjustWindowRect(&frame, GetWindowStyle(hwnd), GetWindowMenu(hwnd) != 0);
+                SetWindowPos(hwnd, ZOrder::Keep, frame.left, frame.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            break;
         case RawEvent::Kind::Exposed:
             if (hwnd != kNoWindow) InvalidateRect(hwnd, nullptr);
             break;

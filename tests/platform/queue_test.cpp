@@ -185,6 +185,21 @@ TEST_F(QueueTest, FocusLossDeactivatesAndReleasesKeys) {
     EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
 }
 
+TEST_F(QueueTest, DraggedWindowRecordFollowsAndHearsMove) {
+    RawEvent moved;
+    moved.kind = RawEvent::Kind::Moved;
+    moved.x = 300;
+    moved.y = 200;
+    env->Schedule(0, moved);
+    Drain();
+    Point client{0, 0};
+    ClientToScreen(hwnd, &client);
+    EXPECT_EQ(client, (Point{300, 200}));
+    bool heard = false;
+    for (const Msg& m : g_seen) heard |= m.message == WM_MOVE;
+    EXPECT_TRUE(heard);
+}
+
 TEST_F(QueueTest, RegisteredMessagesShareOneNumberSpace) {
     u32 a = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     EXPECT_GE(a, kFirstRegisteredMessage);

@@ -114,6 +114,22 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawE
             break;
         case SDL_WINDOWEVENT_MINIMIZED: out.push_back(Event(RawEvent::Kind::Minimised, hwnd)); break;
         case SDL_WINDOWEVENT_RESTORED: out.push_back(Event(RawEvent::Kind::Restored, hwnd)); break;
+        case SDL_WINDOWEVENT_MOVED: {
+            RawEvent moved = Event(RawEvent::Kind::Moved, hwnd);
+            moved.x = e.data1;
+            moved.y = e.data2 + kMenuStripHeight;
+            out.push_back(moved);
+            break;
+        }
+        case SDL_WINDOWEVENT_LEAVE: {
+            // The pointer left the client area: a move outside it lets a
+            // pending mouse-leave request fire.
+            RawEvent left = Event(RawEvent::Kind::MouseMove, hwnd);
+            left.x = -1;
+            left.y = -1;
+            out.push_back(left);
+            break;
+        }
         case SDL_WINDOWEVENT_EXPOSED:
             // Put the last canvas back at once; the engine repaints what it wants.
             if (Native* n = Find(hwnd)) Present(*n);

@@ -65,4 +65,6 @@ platform::sptr OnWindowSize(platform::Hwnd hwnd, platform::uptr kind, platform::
 void OnQueryOpen(platform::Hwnd) {}
 platform::sptr OnFullScreenModeMessage(platform::Hwnd, u32, platform::uptr, platform::sptr) { return 1; }
 
+void ApplyConfigChanges(platform::Hwnd) {}
+
 }  // namespace velmora

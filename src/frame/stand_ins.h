@@ -71,4 +71,7 @@ platform::sptr OnWindowSize(platform::Hwnd hwnd, platform::uptr kind, platform::
 void OnQueryOpen(platform::Hwnd hwnd);
 platform::sptr OnFullScreenModeMessage(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
 
+// screen modes: apply what the settings screen changed
+void ApplyConfigChanges(platform::Hwnd hwnd);
+
 }  // namespace velmora

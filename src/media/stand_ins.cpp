@@ -55,4 +55,6 @@ void StopBgm(platform::Hwnd hwnd) { StopSound(hwnd, 0, 0); }
 
 void HandleMovieEvents() {}
 
+void SaveVolumes() {}
+
 }  // namespace velmora

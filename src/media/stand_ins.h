@@ -62,4 +62,7 @@ void StopBgm(platform::Hwnd hwnd);
 // movie playback: the filter graph's event notification
 void HandleMovieEvents();
 
+// sound ids, channel roles and volumes: the settings screen's volumes to the channels
+void SaveVolumes();
+
 }  // namespace velmora

@@ -4,6 +4,8 @@
 #include "script/commands.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
+#include "frame/stand_ins.h"
+#include "media/stand_ins.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
 
@@ -34,6 +36,30 @@ s32 CmdSetSaveLoadAllowed(platform::Hwnd, const CommandArgs& args) {
 s32 CmdSetSaveCaption(platform::Hwnd, const CommandArgs& args) {
     if (DemoAborted != 0 || GetVarBits(247, 1u << 13) != 0) return 1;
     RecordCommandCall(args);
+    return 1;
+}
+
+s32 CmdSetSceneFlag(platform::Hwnd hwnd, const CommandArgs& args) {
+    SetSceneFlag(hwnd, args.E(0));
+    return 1;
+}
+
+s32 CmdSettingsToVars(platform::Hwnd, const CommandArgs&) {
+    SettingsToVars();
+    return 1;
+}
+
+// The settings screen's words become the settings, reach the sound channels
+// and take effect.
+s32 CmdVarsToSettings(platform::Hwnd hwnd, const CommandArgs&) {
+    VarsToSettings();
+    SaveVolumes();
+    ApplyConfigChanges(hwnd);
+    return 1;
+}
+
+s32 CmdClearReadMarks(platform::Hwnd, const CommandArgs&) {
+    ClearReadMarks();
     return 1;
 }
 

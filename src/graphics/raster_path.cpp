@@ -13,6 +13,8 @@ const raster::RowOps* RowsOf(RasterPath path) {
             return raster::Sse2Rows();
         case RasterPath::Ssse3:
             return raster::Ssse3Rows();
+        case RasterPath::Avx2:
+            return raster::Avx2Rows();
     }
     return nullptr;
 }
@@ -22,14 +24,14 @@ RasterPath Available(RasterPath path) {
     return path;
 }
 
-RasterPath g_path = RasterPath::Ssse3;
+RasterPath g_path = RasterPath::Avx2;
 const raster::RowOps* g_rows = nullptr;  // resolved on first use
 
 }  // namespace
 
 bool HasRasterPath(RasterPath path) { return RowsOf(path) != nullptr; }
 
-RasterPath BestRasterPath() { return Available(RasterPath::Ssse3); }
+RasterPath BestRasterPath() { return Available(RasterPath::Avx2); }
 
 void SetRasterPath(RasterPath path) {
     g_path = Available(path);

@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-enum class RasterPath : u8 { Scalar, Sse2, Ssse3 };
+enum class RasterPath : u8 { Scalar, Sse2, Ssse3, Avx2 };
 
 bool HasRasterPath(RasterPath path);
 RasterPath BestRasterPath();

@@ -39,6 +39,7 @@ const RowOps& ScalarRows();
 // The vector rows, or null where the build or the processor lacks them.
 const RowOps* Sse2Rows();
 const RowOps* Ssse3Rows();
+const RowOps* Avx2Rows();
 // The rows every operation uses, as chosen by SetRasterPath.
 const RowOps& Rows();
 

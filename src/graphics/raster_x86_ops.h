@@ -74,21 +74,20 @@ inline __m128i OverHalf(__m128i dw, __m128i sw, __m128i daw, __m128i saw, __m128
 // alpha words are not read), da and sa their alphas spread over each
 // pixel's words, da32 and sa32 the same alphas in 32-bit lanes.
 //
-// The reciprocal floor(8388607 / D) + 1 comes from a float division: the
-// quotient is correctly rounded, so its floor is at most one too high, and
-// k * D (below 2^24, exact in float) tells when. D = 0 and D = 256 get 0,
-// which makes their colour 0. Every intermediate stays in 16 unsigned bits:
-// the 32-bit products of the formula are taken as high halves of products
-// with pre-shifted factors, exact as long as the reciprocal times four fits
-// 16 bits, that is for D above 512; the few alpha pairs below (sa and da
-// both tiny) take the products in two halves instead.
+// The reciprocal floor(8388607 / D) + 1 comes from one float division of
+// 8388606 by D: that quotient lies within 1/(2D) of 8388606 / D (the float
+// error bound), whose fraction is a multiple of 1/D and at most 1 - 2/D, so
+// it truncates to floor(8388607 / D) for every D but 1 and 47, which do not
+// occur. D = 0 and D = 256 get 0, which makes their colour 0. Every
+// intermediate stays in 16 unsigned bits: the 32-bit products of the formula
+// are taken as high halves of products with pre-shifted factors, exact as
+// long as the reciprocal times four fits 16 bits, that is for D above 512;
+// the few alpha pairs below (sa and da both tiny) take the products in two
+// halves instead.
 inline Words Over4(const Words& d, const Words& s, const Words& da, const Words& sa, __m128i da32, __m128i sa32) {
     const __m128i D32 =
         _mm_add_epi32(_mm_slli_epi32(sa32, 8), _mm_mullo_epi16(da32, _mm_sub_epi32(_mm_set1_epi32(256), sa32)));
-    const __m128 numerator = _mm_set1_ps(8388607.0f);
-    const __m128 df = _mm_cvtepi32_ps(D32);
-    __m128i k = _mm_cvttps_epi32(_mm_div_ps(numerator, df));
-    k = _mm_add_epi32(k, _mm_castps_si128(_mm_cmpgt_ps(_mm_mul_ps(_mm_cvtepi32_ps(k), df), numerator)));
+    __m128i k = _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(8388606.0f), _mm_cvtepi32_ps(D32)));
     k = _mm_add_epi32(k, _mm_set1_epi32(1));
     const __m128i d256 = _mm_set1_epi32(256);
     k = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(D32, _mm_setzero_si128()), _mm_cmpeq_epi32(D32, d256)), k);

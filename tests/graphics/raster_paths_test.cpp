@@ -23,7 +23,7 @@ using testing::TestImage;
 class RasterPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (RasterPath path : {RasterPath::Sse2, RasterPath::Ssse3})
+        for (RasterPath path : {RasterPath::Sse2, RasterPath::Ssse3, RasterPath::Avx2})
             if (HasRasterPath(path)) paths_.push_back(path);
         if (paths_.empty()) GTEST_SKIP() << "no vector rows on this processor";
     }
@@ -54,7 +54,9 @@ protected:
     std::mt19937 rng_{20240611};
 };
 
-constexpr s32 kWidths[] = {1, 2, 3, 4, 5, 7, 8, 13, 17, 33, 67};
+// Up to and past the sixteen-pixel groups of the widest rows, and a width
+// whose leftover takes the four-pixel groups.
+constexpr s32 kWidths[] = {1, 2, 3, 4, 5, 7, 8, 13, 17, 33, 67, 84};
 constexpr AlphaStyle kStyles[] = {AlphaStyle::Uniform, AlphaStyle::Sprite, AlphaStyle::Edges};
 
 std::string Describe(const char* op, s32 width, s32 x, s32 mode, s32 extra = -1) {

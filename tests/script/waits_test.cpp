@@ -22,6 +22,7 @@
 #include "script/stand_ins.h"
 #include "script/waits.h"
 #include "support/engine_env.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -251,7 +251,7 @@ ChoiceBoxGeometry ChoiceBoxSizeFor(s32 count, s32 widest) {
     const s64 t = s64{25} * widest / 2;
     const s64 tiles = t / kChoiceTileWidth + (t % kChoiceTileWidth >= kChoiceTileWidth / 2 ? 1 : 0);
     return ChoiceBoxGeometry{static_cast<s32>(tiles), static_cast<s32>(2 * kChoiceCapWidth + kChoiceTileWidth * tiles),
-                             (kChoiceBandHeight + 3) * count};
+                             (kChoiceBandHeight + kChoiceRowGap) * count};
 }
 
 Point ChoiceBoxPositionFor(s32 width, s32 height) {
@@ -400,16 +400,18 @@ s32 RunChoiceMenu(Hwnd hwnd, s32 count, s32 right_cancel, s32 extra_item) {
     // The set holds 16 rows, one of them the hint row when it is shown.
     const s32 room = hint_row ? kChoiceRows - 1 : kChoiceRows;
     count = std::clamp(count, 0, std::min(MessageQueue.count, room));
-    ClearMessageQueue();
 
+    // The lines stay in their slots while the menu runs; only the count of
+    // the queue starts again.
     ChoiceSetRecord& set = ChoiceSet;
     set = ChoiceSetRecord{};
-    const TextWindow& shown = TextWindowTable[std::clamp(CurrentTextWindow, 0, kTextWindowCount - 1)];
-    CurrentVoiceId = BacklogLineVoice(shown.pageRingIndex);
     for (s32 i = 0; i < count; ++i) {
         set.texts[i] = MessageLineText(i);
         set.flags[i] = MessageQueue.kinds[i] == kLinePlain ? kChoiceRowNormal : kChoiceRowDisabled;
     }
+    ClearMessageQueue();
+    const TextWindow& shown = TextWindowTable[std::clamp(CurrentTextWindow, 0, kTextWindowCount - 1)];
+    CurrentVoiceId = BacklogLineVoice(shown.pageRingIndex);
     if (hint_row) {
         set.texts[count] = kExtraItemText;
         set.flags[count] = kChoiceRowExtra;

@@ -26,12 +26,13 @@ constexpr s32 kChoiceRowPressed = 2;
 constexpr s32 kChoiceCapWidth = 75;
 constexpr s32 kChoiceTileWidth = 38;
 constexpr s32 kChoiceBandHeight = 46;
+constexpr s32 kChoiceRowGap = 3;
 
 struct ChoiceSetRecord {
     s32 pointerX = 75;  // where the keyboard puts the pointer, from the box's left edge
     s32 textY = 12;     // text top below the row top
-    s32 rowGap = 3;
-    s32 rowHeight = 46;
+    s32 rowGap = kChoiceRowGap;
+    s32 rowHeight = kChoiceBandHeight;
     s32 count = 0;
     // Greatest byte length of a row text after macro expansion. Held in an
     // int: a byte would turn a long row negative and the box with it.

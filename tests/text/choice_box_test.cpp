@@ -27,8 +27,10 @@
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/stand_ins.h"
+#include "support/call_later.h"
 #include "support/engine_env.h"
 #include "support/fake_glyphs.h"
+#include "support/image_pixels.h"
 #include "support/png_writer.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
@@ -38,30 +40,11 @@ namespace {
 
 using namespace platform;
 
-u32 PixelAt(const Image& image, s32 x, s32 y) {
-    const u8* p = ImageRow(image, y) + s64{x} * image.bytesPerPixel;
-    u32 v = 0;
-    for (s32 i = 0; i < image.bytesPerPixel; ++i) v |= u32{p[i]} << (8 * i);
-    return v;
-}
-
-void SetPixelAt(const Image& image, s32 x, s32 y, u32 v) {
-    u8* p = ImageRow(image, y) + s64{x} * image.bytesPerPixel;
-    for (s32 i = 0; i < image.bytesPerPixel; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-
-u32 Pattern(s32 x, s32 y) {
-    return static_cast<u32>((x * 7 + y * 3) & 0xFF) << 16 | static_cast<u32>(x & 0xFF) << 8 | static_cast<u32>(y & 0xFF);
-}
-
-// Colours laid over through a glyph mask may come out one level short.
-::testing::AssertionResult Near(u32 got, u32 want) {
-    for (int shift : {0, 8, 16}) {
-        const s32 d = static_cast<s32>(got >> shift & 0xFF) - static_cast<s32>(want >> shift & 0xFF);
-        if (d < -1 || d > 1) return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
-    }
-    return ::testing::AssertionSuccess();
-}
+using testing::Later;
+using testing::PixelAt;
+using testing::SetPixelAt;
+constexpr auto Pattern = testing::PatternColour;
+constexpr auto Near = testing::NearColour;
 
 // The generated skin: band s, part k (0 left cap, 1 tile, 2 right cap) is
 // red 0x40 + 0x40 s, green 0x30 + 0x30 k, blue the column within the part;
@@ -82,17 +65,6 @@ void MakeSkin() {
             SetPixelAt(ChoiceSkinImage, x, y, corner ? 0 : SkinColour(band, part, column));
         }
     }
-}
-
-// Calls back once after the given time, from inside the pump.
-void (*g_later)() = nullptr;
-void RunLater(Hwnd hwnd, u32, uptr id, u32) {
-    KillTimer(hwnd, id);
-    if (g_later != nullptr) g_later();
-}
-void Later(u32 ms, void (*what)()) {
-    g_later = what;
-    SetTimer(MainWindow, 77, ms, &RunLater);
 }
 
 struct Row {

@@ -526,6 +526,27 @@ TEST_F(ChoiceTest, TheRightButton) {
     }
 }
 
+// With "mouse" 3 the right button hides the box with the text windows until
+// the next key, and the menu then goes on.
+TEST_F(ChoiceTest, TheRightButtonHidesTheBoxWithMouseThree) {
+    Settings.mouse = 3;
+    Queue({{0, "one"}, {0, "two"}});
+    static s32 hidden_box = -1, hidden_windows = -1;
+    RightClick(50);
+    Later(100, +[] {
+        hidden_box = ChoiceBoxClosed;
+        hidden_windows = TextWindowHidden;
+    });
+    Key(150, VK_SPACE);
+    Key(300, VK_DOWN);
+    Key(400, VK_RETURN);
+    EXPECT_EQ(RunChoiceMenu(MainWindow, 2, 0, 0), 0);
+    EXPECT_EQ(hidden_box, 2);
+    EXPECT_EQ(hidden_windows, 1);
+    EXPECT_EQ(TextWindowHidden, 0);
+    EXPECT_GE(backend().Now(), At(400));
+}
+
 TEST_F(ChoiceTest, ASystemScreenInterruptsWithMinusOne) {
     Queue({{0, "one"}, {0, "two"}});
     Later(60, +[] { WaitCancelFlag = 1; });

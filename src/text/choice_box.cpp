@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "base/sjis.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
@@ -55,8 +57,11 @@ constexpr s32 kBacklogButtons[2] = {2, 12};
 constexpr u32 kNormalColour = 0xFFFFFF;
 constexpr u32 kDisabledColour = 0x808080;
 constexpr u32 kExtraColour = 0x00FFFF;
-// The hint row, "ＥＤナビ".
-constexpr char kExtraItemText[] = "\x82\x64\x82\x63\x83\x69\x83\x72";
+// The hint row's text, converted once.
+const char* ExtraItemText() {
+    static const std::string text = Utf8ToSjis("ＥＤナビ");
+    return text.c_str();
+}
 
 // The hover drawing last made: its row and whether it showed the press.
 // kNoDrawing makes the next drawing happen whatever it shows.
@@ -413,7 +418,7 @@ s32 RunChoiceMenu(Hwnd hwnd, s32 count, s32 right_cancel, s32 extra_item) {
     const TextWindow& shown = TextWindowTable[std::clamp(CurrentTextWindow, 0, kTextWindowCount - 1)];
     CurrentVoiceId = BacklogLineVoice(shown.pageRingIndex);
     if (hint_row) {
-        set.texts[count] = kExtraItemText;
+        set.texts[count] = ExtraItemText();
         set.flags[count] = kChoiceRowExtra;
         ++count;
     }

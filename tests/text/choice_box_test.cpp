@@ -221,6 +221,7 @@ TEST_F(ChoiceTest, RowCountHeldToTheSet) {
         EXPECT_EQ(MenuWaitState, 0);
         if (c.extra && c.hint) {
             EXPECT_EQ(ChoiceSet.flags[c.rows - 1], kChoiceRowExtra);
+            EXPECT_STREQ(ChoiceSet.texts[c.rows - 1], "\x82\x64\x82\x63\x83\x69\x83\x72");  // ＥＤナビ
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/windows.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -30,6 +30,7 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "script/waits.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

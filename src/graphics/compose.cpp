@@ -12,6 +12,7 @@
 #include "graphics/surfaces.h"
 #include "platform/canvas.h"
 #include "platform/windows.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -2,6 +2,7 @@
 
 #include "frame/archive.h"
 #include "platform/windows.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 
@@ -22,7 +23,12 @@ s32 RunSpriteMotions(platform::Hwnd) { return 1; }
 s32 ShiftScreen(platform::Hwnd, s32, s32) { return 1; }
 void ResetSceneObjects(platform::Hwnd) {}
 s32 LoadSystemParts(platform::Hwnd) { return 1; }
-s32 LoadChoiceSkin(platform::Hwnd) { return 1; }
+// Reads the skin straight from its archive; a game without one shows the
+// rows' text alone.
+s32 LoadChoiceSkin(platform::Hwnd hwnd) {
+    LoadCgImage(hwnd, ChoiceSkinPicture, 1, &ChoiceSkinImage);
+    return 1;
+}
 s32 BuildWipeTile(platform::Hwnd) { return 1; }
 void ForgetSystemPartPictures() {}
 void ReleaseEngineImages(platform::Hwnd) {}

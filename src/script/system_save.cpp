@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/windows.h"
 #include "script/variables.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

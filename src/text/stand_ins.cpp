@@ -1,6 +1,8 @@
 #include "text/stand_ins.h"
 
 #include "frame/main_window.h"
+#include "graphics/compose.h"
+#include "graphics/surfaces.h"
 #include "platform/messages.h"
 #include "script/waits.h"
 
@@ -46,7 +48,6 @@ s32 CanSave(s32) { return 1; }
 s32 CanLoad() { return 1; }
 s32 CanOpenSettings() { return 1; }
 
-s32 ChoiceBoxClosed = 2;
 s32 ChoiceSkinPicture = 0;
 s32 MenuWaitState = 0;
 s32 ShownSlotThumbnail = -100;
@@ -55,8 +56,6 @@ void ClearThumbnailButtonTable() {}
 
 void FreeButtonScreen() {}
 
-
-Point ChoiceBoxPosition{670, 90};
 
 PopupSurfaceState PopupSurface;
 
@@ -102,8 +101,6 @@ s32 OnSystemButtonClick(platform::Hwnd) { return 0; }
 void ForgetHoveredPanel() {}
 Point ScalePointToScreen(Point canvas) { return canvas; }
 
-s32 HitTestChoiceBox(platform::Hwnd, Point) { return 0; }
-
 TextWindow TextWindowTable[kTextWindowCount];
 // No panels are loaded yet.
 const Image& GetWindowImage(s32) {
@@ -122,7 +119,6 @@ Point GetWaitIndicatorPos(s32 window) {
 s32 WaitIndicatorShown = 0;
 Image WaitIndicatorImage;
 
-void DrawChoiceBoxOverlay(platform::Hwnd, const Image&, Point, const Size&) {}
 void DrawPopupOverlay(platform::Hwnd, const Image&, Point, const Size&) {}
 
 // The gothic and the mincho face.
@@ -139,5 +135,18 @@ void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom) {
 
 char PlayerName[20];
 char FamilyName[50];
+
+Image ChoiceSkinImage;
+// Until the transitions exist the prepared scene simply appears.
+s32 SoftWipeIn(platform::Hwnd, s32, s32) {
+    CopySurface(kSurfaceMainBuf, kSurfaceBackBuf, 0, 0, kCanvasWidth, kCanvasHeight, 0, 0);
+    PresentRect(0, 0, kCanvasWidth, kCanvasHeight, 1);
+    return 1;
+}
+u8 SystemButtonEnable[kSystemButtonCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                             1, 1, 1, 1, 1, 1, 1, 1};
+Point ScalePointToCanvas(Point window) { return window; }
+// Nothing is logged yet.
+s32 BacklogLineVoice(s32) { return -1; }
 
 }  // namespace velmora

@@ -60,7 +60,6 @@ s32 CanLoad();
 s32 CanOpenSettings();
 
 // choice box and script buttons
-extern s32 ChoiceBoxClosed;
 extern s32 ChoiceSkinPicture;
 extern s32 MenuWaitState;
 extern s32 ShownSlotThumbnail;
@@ -70,9 +69,6 @@ void ClearThumbnailButtonTable();
 // button screen
 void FreeButtonScreen();
 
-
-// choice box: its place on the canvas, recomputed whenever a box opens
-extern Point ChoiceBoxPosition;
 
 // in-game message box and popup: the popup's place and size on the canvas
 struct Image;
@@ -124,9 +120,6 @@ s32 OnSystemButtonClick(platform::Hwnd hwnd);
 void ForgetHoveredPanel();
 Point ScalePointToScreen(Point canvas);
 
-// choice box: whether a screen point lies on an enabled row of the open box
-s32 HitTestChoiceBox(platform::Hwnd hwnd, Point screen);
-
 // text windows and the wait indicator, as the frame composer reads them: a
 // window's place and text layer, its panel, the indicator's offset on it
 struct TextWindow {
@@ -143,10 +136,9 @@ Point GetWaitIndicatorPos(s32 window);
 extern s32 WaitIndicatorShown;
 extern Image WaitIndicatorImage;
 
-// choice box and popup: their overlay steps of the frame composer, given the
-// rectangle being composed
+// popup: its overlay step of the frame composer, given the rectangle being
+// composed
 struct Size;
-void DrawChoiceBoxOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
 void DrawPopupOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
 
 // text windows: the face names the styles use (CP932), and the
@@ -158,5 +150,19 @@ void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom);
 // name entry: the names that the text macros insert
 extern char PlayerName[20];
 extern char FamilyName[50];
+
+// The choice box's callees of modules not written yet.
+// scene layers: the choice skin, gall picture ChoiceSkinPicture, which
+// LoadChoiceSkin reads at engine start
+extern Image ChoiceSkinImage;
+// transition catalogue: the soft wipe in from "backbuf"; shows it at once
+s32 SoftWipeIn(platform::Hwnd hwnd, s32 speed, s32 ramp);
+// system buttons: the enable byte of each button id, and the window-to-canvas
+// mapping of the virtual full screen
+constexpr s32 kSystemButtonCount = 28;
+extern u8 SystemButtonEnable[kSystemButtonCount];
+Point ScalePointToCanvas(Point window);
+// page buffer and backlog ring: the voice logged with a ring line, -1 none
+s32 BacklogLineVoice(s32 ring_index);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/choice_box.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
@@ -9,6 +10,7 @@
 namespace velmora {
 
 void ResetTextState() {
+    ResetChoiceBoxState();
     ClearGlyphCache();
     FreeGlyphBuffers();
     DeleteTextFonts();

@@ -19,6 +19,7 @@
 #include "platform/windows.h"
 #include "script/waits.h"
 #include "support/engine_env.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

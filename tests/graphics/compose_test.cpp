@@ -22,6 +22,7 @@
 #include "platform/windows.h"
 #include "support/archive_writer.h"
 #include "support/engine_env.h"
+#include "support/image_pixels.h"
 #include "support/png_maker.h"
 #include "support/random_image.h"
 #include "text/stand_ins.h"
@@ -33,29 +34,11 @@ using platform::CanvasEvent;
 using platform::CanvasEvents;
 using platform::CanvasOp;
 
-// A pixel of an image at top-down (x, y), little-endian: 0xAARRGGBB for
-// 32-bit, 0x00RRGGBB for 24-bit.
-u32 PixelAt(const Image& image, s32 x, s32 y) {
-    const u8* p = ImageRow(image, y) + s64{x} * image.bytesPerPixel;
-    u32 v = 0;
-    for (s32 i = 0; i < image.bytesPerPixel; ++i) v |= u32{p[i]} << (8 * i);
-    return v;
-}
-
-void SetPixelAt(const Image& image, s32 x, s32 y, u32 v) {
-    u8* p = ImageRow(image, y) + s64{x} * image.bytesPerPixel;
-    for (s32 i = 0; i < image.bytesPerPixel; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-
-void FillImage(const Image& image, u32 v) {
-    for (s32 y = 0; y < image.height; ++y)
-        for (s32 x = 0; x < image.width; ++x) SetPixelAt(image, x, y, v);
-}
-
-// A different colour at every pixel.
-u32 Pattern(s32 x, s32 y) {
-    return static_cast<u32>((x * 7 + y * 3) & 0xFF) << 16 | static_cast<u32>(x & 0xFF) << 8 | static_cast<u32>(y & 0xFF);
-}
+using testing::FillImage;
+using testing::PixelAt;
+using testing::SetPixelAt;
+constexpr auto Pattern = testing::PatternColour;
+constexpr auto Near = testing::NearColour;
 
 const Image& Surface(s32 index) { return *SurfaceImage(index); }
 
@@ -64,16 +47,6 @@ u32 Shown(s32 x, s32 y) {
     const platform::WindowPicture* p = platform::GetWindowPicture(MainWindow);
     if (p == nullptr) return 0xDEADBEEF;
     return p->pixels[static_cast<size_t>(y) * p->width + x] & 0xFFFFFF;
-}
-
-// 32-bit overlays blend onto the 24-bit canvas at 255/256 even where opaque,
-// so an opaque overlay pixel may come out one level short.
-::testing::AssertionResult Near(u32 got, u32 want) {
-    for (int shift : {0, 8, 16}) {
-        const s32 d = static_cast<s32>(got >> shift & 0xFF) - static_cast<s32>(want >> shift & 0xFF);
-        if (d < -1 || d > 1) return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 std::vector<Rect> Events(CanvasOp op) {

@@ -21,6 +21,7 @@
 #include "script/script_state.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -21,7 +21,9 @@
 #include "script/script_state.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
+#include "support/call_later.h"
 #include "support/engine_env.h"
+#include "text/choice_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {
@@ -98,17 +100,7 @@ protected:
     u32 t0_ = 0;
 };
 
-// Calls back once after the given time: the stand-in for something that
-// changes while a wait runs.
-void (*g_later)() = nullptr;
-void RunLater(Hwnd hwnd, u32, uptr id, u32) {
-    KillTimer(hwnd, id);
-    if (g_later != nullptr) g_later();
-}
-void Later(u32 ms, void (*what)()) {
-    g_later = what;
-    SetTimer(MainWindow, 77, ms, &RunLater);
-}
+using testing::Later;
 
 // TimedWait ---------------------------------------------------------------
 

@@ -57,6 +57,8 @@ public:
         u32 time = 0;
         std::vector<u32> pixels;
     };
+    explicit SamplingBackend(const Options& options) : HeadlessBackend(options) {}
+
     std::vector<Point> probes;
     std::vector<Sample> samples;
 
@@ -72,6 +74,15 @@ public:
 
 class SceneTest : public ::testing::Test {
 protected:
+    // Effects that run on the clock without sleeping need a read quantum.
+    explicit SceneTest(u32 read_quantum = 0) : screen(Quantum(read_quantum)) {}
+
+    static platform::HeadlessBackend::Options Quantum(u32 ms) {
+        platform::HeadlessBackend::Options o;
+        o.read_quantum = ms;
+        return o;
+    }
+
     void SetUp() override {
         platform::SetBackend(&screen);
         CopyText(GameFolder, sizeof GameFolder, env.game_folder().c_str());

@@ -169,16 +169,16 @@ void BlurIn(platform::Hwnd hwnd, s32 index, const SpriteShow& show, const Rect& 
 }  // namespace
 
 void ReadSpriteRecord(const u8* b, SpriteRecord* r) {
-    s16* fields[] = {&r->x,       &r->y,       &r->width,       &r->height,        &r->picture, &r->key,
-                     &r->blend,   &r->visibility, &r->kind,     &r->variant,       &r->target_x, &r->target_y,
-                     &r->motion_speed, &r->motion_class, &r->alpha, &r->fade};
+    s16* const fields[] = {&r->x,        &r->y,        &r->width,        &r->height,       &r->picture, &r->key,
+                           &r->blend,    &r->visibility, &r->kind,       &r->variant,      &r->target_x,
+                           &r->target_y, &r->motion_speed, &r->motion_class, &r->alpha,    &r->fade};
     for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = ReadS16(b + 2 * i);
 }
 
 void WriteSpriteRecord(const SpriteRecord& r, u8* b) {
-    const s16 fields[] = {r.x,     r.y,       r.width,    r.height,       r.picture,      r.key,
-                          r.blend, r.visibility, r.kind,  r.variant,      r.target_x,     r.target_y,
-                          r.motion_speed, r.motion_class, r.alpha, r.fade};
+    const s16 fields[] = {r.x,        r.y,          r.width,        r.height,      r.picture, r.key,
+                          r.blend,    r.visibility, r.kind,         r.variant,     r.target_x,
+                          r.target_y, r.motion_speed, r.motion_class, r.alpha,     r.fade};
     for (size_t i = 0; i < std::size(fields); ++i) WriteS16(b + 2 * i, fields[i]);
 }
 

@@ -16,7 +16,6 @@ s32 ScreenEffectMode = 0;
 s32 RunSpriteMotions(platform::Hwnd) { return 1; }
 void ReleaseEngineImages(platform::Hwnd hwnd) { ReleaseSceneImages(hwnd); }
 
-
 void FadeOutToColour(platform::Hwnd, s32, s32, s32) {}
 void FadeInScene(platform::Hwnd, s32, s32) {}
 

@@ -74,12 +74,14 @@ public:
 
 class SceneTest : public ::testing::Test {
 protected:
-    // Effects that run on the clock without sleeping need a read quantum.
-    explicit SceneTest(u32 read_quantum = 0) : screen(Quantum(read_quantum)) {}
+    // Effects that run on the clock without sleeping need a read quantum; a
+    // start shortly before 2^32 makes the timed ones cross the wrap.
+    explicit SceneTest(u32 read_quantum = 0, u32 start_ms = 0) : screen(Clock(read_quantum, start_ms)) {}
 
-    static platform::HeadlessBackend::Options Quantum(u32 ms) {
+    static platform::HeadlessBackend::Options Clock(u32 read_quantum, u32 start_ms) {
         platform::HeadlessBackend::Options o;
-        o.read_quantum = ms;
+        o.read_quantum = read_quantum;
+        o.start_ms = start_ms;
         return o;
     }
 

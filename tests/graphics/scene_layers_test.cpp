@@ -343,7 +343,7 @@ TEST_F(WipeTiles, SourcesTooSmallOrOfAnotherDepthAreRefused) {
 // The shaken frames: what the window shows during and after a shift.
 class Shifts : public SceneTest {
 protected:
-    Shifts() { with_timer_ = true; }
+    Shifts() : SceneTest(0, 0xFFFFFF00u) { with_timer_ = true; }
 };
 
 TEST_F(Shifts, EachDirectionShowsTheShiftedFrameFor25Ms) {

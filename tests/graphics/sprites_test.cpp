@@ -79,7 +79,7 @@ TEST(SpriteRecords, SixteenLittleEndianFieldsInOrder) {
 // size), 3 a 10 x 10 with an opaque 4 x 4 middle; gall0: a grey background.
 class Sprites : public SceneTest {
 protected:
-    explicit Sprites(u32 read_quantum = 0) : SceneTest(read_quantum) {}
+    explicit Sprites(u32 read_quantum = 0, u32 start_ms = 0) : SceneTest(read_quantum, start_ms) {}
 
     void SetUp() override {
         SceneTest::SetUp();
@@ -307,7 +307,7 @@ TEST_F(Sprites, OpaqueBoundsMakeTheDirtyRectangle) {
 
 class Blinks : public Sprites {
 protected:
-    Blinks() : Sprites(1) {}
+    Blinks() : Sprites(1, 0xFFFFFF00u) {}
 };
 
 TEST_F(Blinks, SevenPhasesOfTheirTenths) {

@@ -62,15 +62,17 @@ Rect RectAt(s32 x, s32 y, s64 width, s64 height) {
 }
 
 // The loader shared by both picture kinds: a cache hit under the requested
-// number, else the number and, with fallback, the lower ones in turn.
+// number, else the number and, with fallback, the lower ones in turn. A
+// failed load leaves the destination as it was.
 s32 LoadCachedPicture(platform::Hwnd hwnd, s32 kind, s32 number, bool fallback, bool fatal, bool cache,
                       Image* image) {
     if (image == nullptr) return 0;
     if (LookupCachedImage(kind, number, image)) return 1;
     s32 tried = number;
+    Image decoded;
     for (;;) {
-        const s32 done = kind == kCacheCgPicture ? LoadCgImage(hwnd, tried, 1, image)
-                                                 : LoadPartsImage(hwnd, tried, image);
+        const s32 done = kind == kCacheCgPicture ? LoadCgImage(hwnd, tried, 1, &decoded)
+                                                 : LoadPartsImage(hwnd, tried, &decoded);
         if (done != 0) break;
         if (EngineState == 3) return 0;
         if (fallback && tried > 0) {
@@ -84,6 +86,8 @@ s32 LoadCachedPicture(platform::Hwnd hwnd, s32 kind, s32 number, bool fallback, 
         }
         return 0;
     }
+    ReleaseImage(image);
+    *image = decoded;
     if (cache) CacheImage(kind, number, *image);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "scene_fixture.h"
 #include "script/variables.h"
+#include "support/archive_writer.h"
 
 namespace velmora::scene_test {
 namespace {
@@ -87,13 +88,22 @@ TEST_F(Loaders, PartsFallToZeroSilentlyAndLeaveAFailedDestinationAlone) {
     EXPECT_EQ(PixelAt(image, 0, 0), ColourOf(0));
     EXPECT_TRUE(HasCacheEntry(kCachePartPicture, 3));
     EXPECT_TRUE(screen.Boxes().empty());
-    // Nothing at all: the destination keeps its picture.
-    ASSERT_TRUE(WritePictureArchive(Game("pall0.dat"), {}));
+    // Nothing at all, or a damaged picture 0: the destination keeps its picture.
     const u8* kept = image.bits;
-    EXPECT_EQ(LoadParts(MainWindow, 9, &image), 0);
-    EXPECT_EQ(image.bits, kept);
-    EXPECT_TRUE(screen.Boxes().empty());
-    EXPECT_EQ(EngineState, 0);
+    std::vector<u8> damaged = testing::EncodePng(Numbered(1));
+    testing::BreakChunkCrc(&damaged, "IDAT");
+    testing::ArchiveWriter broken;
+    broken.Add(testing::EntryWithHead(0x08, static_cast<u32>(damaged.size()), damaged));
+    for (s32 case_index = 0; case_index < 2; ++case_index) {
+        SCOPED_TRACE(case_index == 0 ? "empty archive" : "damaged picture");
+        if (case_index == 0) ASSERT_TRUE(WritePictureArchive(Game("pall0.dat"), {}));
+        else ASSERT_TRUE(broken.WriteTo(Game("pall0.dat")));
+        EXPECT_EQ(LoadParts(MainWindow, 9, &image), 0);
+        EXPECT_EQ(image.bits, kept);
+        EXPECT_EQ(PixelAt(image, 0, 0), ColourOf(0));
+        EXPECT_TRUE(screen.Boxes().empty());
+        EXPECT_EQ(EngineState, 0);
+    }
     ReleaseImage(&image);
 }
 
@@ -218,6 +228,19 @@ TEST_F(Backgrounds, FillScreenClipsAndPresentsOnMainbuf) {
     // An index outside the colour table fills nothing.
     EXPECT_EQ(FillScreen(MainWindow, 0, 0, 800, 600, 28), 0);
     EXPECT_EQ(PixelAt(Surface(kSurfaceMainBuf), 0, 0), 0x101010u);
+}
+
+TEST_F(Backgrounds, FaceTakesItsPictureAndMinusOneChangesNothing) {
+    ASSERT_TRUE(WritePictureArchive(Game("pall0.dat"), {SolidPicture(4, 4, true, 0), SolidPicture(120, 90, true, 0)}));
+    ASSERT_EQ(LoadFace(MainWindow, 1), 1);
+    EXPECT_EQ(FaceLayer.id, 1);
+    EXPECT_EQ(FaceLayer.hidden, 0);
+    EXPECT_EQ(FaceLayerRect(), (Rect{0, 360, 120, 450}));
+    FaceLayer.hidden = 2;
+    EXPECT_EQ(LoadFace(MainWindow, -1), 0);
+    EXPECT_EQ(FaceLayer.id, 1);
+    EXPECT_EQ(FaceLayer.hidden, 2);
+    EXPECT_EQ(FaceLayer.image.width, 120);
 }
 
 using Filters = SceneTest;

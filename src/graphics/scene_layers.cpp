@@ -40,7 +40,6 @@ Image PictureWorkImage;
 
 namespace {
 
-constexpr Rect kCanvas{0, 0, kCanvasWidth, kCanvasHeight};
 constexpr s32 kSystemPartsPicture = 40;
 constexpr s32 kWipeSourcePicture = 2;
 constexpr s32 kWipeCell = 8;
@@ -64,8 +63,13 @@ Rect RectAt(s32 x, s32 y, s64 width, s64 height) {
 // The loader shared by both picture kinds: a cache hit under the requested
 // number, else the number and, with fallback, the lower ones in turn. A
 // failed load leaves the destination as it was.
-s32 LoadCachedPicture(platform::Hwnd hwnd, s32 kind, s32 number, bool fallback, bool fatal, bool cache,
-                      Image* image) {
+struct LoadRules {
+    bool fallback = false;  // try the lower numbers down to 0
+    bool fatal = false;     // a missing picture shows fatal message 14
+    bool cache = false;     // a success is cached under the requested number
+};
+
+s32 LoadCachedPicture(platform::Hwnd hwnd, s32 kind, s32 number, LoadRules rules, Image* image) {
     if (image == nullptr) return 0;
     if (LookupCachedImage(kind, number, image)) return 1;
     s32 tried = number;
@@ -75,11 +79,11 @@ s32 LoadCachedPicture(platform::Hwnd hwnd, s32 kind, s32 number, bool fallback, 
                                                  : LoadPartsImage(hwnd, tried, &decoded);
         if (done != 0) break;
         if (EngineState == 3) return 0;
-        if (fallback && tried > 0) {
+        if (rules.fallback && tried > 0) {
             --tried;
             continue;
         }
-        if (fatal) {
+        if (rules.fatal) {
             char detail[16] = {};
             std::to_chars(detail, detail + sizeof detail - 1, tried);
             FatalError(hwnd, kFatalPicture, detail);
@@ -88,7 +92,7 @@ s32 LoadCachedPicture(platform::Hwnd hwnd, s32 kind, s32 number, bool fallback, 
     }
     ReleaseImage(image);
     *image = decoded;
-    if (cache) CacheImage(kind, number, *image);
+    if (rules.cache) CacheImage(kind, number, *image);
     return 1;
 }
 
@@ -172,11 +176,13 @@ void FreeFilterOverlayImage() { ReleaseImage(&FilterOverlayImage); }
 Rect FaceLayerRect() { return RectAt(FaceLayer.x, FaceLayer.y, FaceLayer.width, FaceLayer.height); }
 
 s32 LoadCg(platform::Hwnd hwnd, s32 number, s32 fallback, Image* image) {
-    return LoadCachedPicture(hwnd, kCacheCgPicture, number, fallback != 0, true, number < 2000, image);
+    return LoadCachedPicture(hwnd, kCacheCgPicture, number,
+                             LoadRules{.fallback = fallback != 0, .fatal = true, .cache = number < 2000}, image);
 }
 
 s32 LoadParts(platform::Hwnd hwnd, s32 number, Image* image) {
-    return LoadCachedPicture(hwnd, kCachePartPicture, number, true, false, true, image);
+    return LoadCachedPicture(hwnd, kCachePartPicture, number, LoadRules{.fallback = true, .fatal = false, .cache = true},
+                             image);
 }
 
 s32 LoadPartsUncached(platform::Hwnd hwnd, s32 number, Image* image) {

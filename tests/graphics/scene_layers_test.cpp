@@ -397,6 +397,16 @@ TEST_F(Shifts, EachDirectionShowsTheShiftedFrameFor25Ms) {
         EXPECT_EQ(PixelAt(Surface(kSurfaceMainBuf), 400, 300), Pattern(400, 300));
         EXPECT_EQ(PixelAt(Surface(kSurfaceMainBuf), 0, 0), Pattern(0, 0));
     }
+    // A shake: up, then down, 100 ms each time.
+    screen.samples.clear();
+    const u32 start = platform::Milliseconds();
+    ASSERT_EQ(ShakeScreen(MainWindow, 4, 2), 1);
+    EXPECT_GE(platform::ClockDiff(platform::Milliseconds(), start), 200);
+    std::vector<u32> frames;
+    for (const auto& s : screen.samples)
+        if (frames.empty() || frames.back() != s.pixels[0]) frames.push_back(s.pixels[0]);
+    const u32 up = Pattern(400, 304), down = Pattern(400, 296), still = Pattern(400, 300);
+    EXPECT_EQ(frames, (std::vector<u32>{up, still, down, still, up, still, down, still}));
 }
 
 TEST_F(Shifts, PlainScreenMovesTheTextWindowsAndPutsThemBack) {

@@ -6,12 +6,14 @@
 #include "graphics/raster_path.h"
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
+#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 
 namespace velmora {
 
 void ResetGraphicsState() {
     ResetSceneLayersState();
+    ResetGraphicsStandIns();
     ClearSurfaceHandles();
     ResetScriptColours();
     ClearImageCache();

@@ -65,4 +65,13 @@ s32 EffectFrameShown = 0;
 
 s32 ShowTextWindowOnTop(s32) { return 1; }
 
+void ResetGraphicsStandIns() {
+    SceneHidden = ScenePreparing = ScreenBlanked = BlankColour = ScreenEffectMode = 0;
+    TransitionRunning = BlankHalf = SpriteMotionRunning = 0;
+    ScrollPaintRect = ScrollPaintRectState{};
+    ScrollState = ScrollStateRecord{};
+    PanViewOffsetY = 0;
+    EffectMosaicCell = EffectScatterRadius = EffectScatterSeries = EffectSequenceDone = EffectFrameShown = 0;
+}
+
 }  // namespace velmora

@@ -103,4 +103,7 @@ extern s32 EffectFrameShown;
 // text windows: the window moved to the top of the shown ones
 s32 ShowTextWindowOnTop(s32 id);
 
+// Every value above back to its start (tests).
+void ResetGraphicsStandIns();
+
 }  // namespace velmora

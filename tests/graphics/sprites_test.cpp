@@ -429,7 +429,9 @@ TEST_F(Sprites, EndToEndTheWindowShowsTheComposedScene) {
     EXPECT_NE(Shown(600, 100), Shown(10, 10));                        // the gradient
     // Kept for looking at.
     const char* keep = std::getenv("VELMORA_KEEP_PICTURES");
-    if (keep != nullptr) ASSERT_TRUE(platform::SaveWindowPicturePng(MainWindow, std::string(keep) + "/scene.png"));
+    if (keep != nullptr) {
+        ASSERT_TRUE(platform::SaveWindowPicturePng(MainWindow, std::string(keep) + "/scene.png"));
+    }
     ReleaseImage(&composed);
 }
 

@@ -12,6 +12,7 @@
 #include "frame/startup.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "platform/message_box.h"
 #include "script/scenario.h"

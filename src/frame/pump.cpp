@@ -3,6 +3,7 @@
 #include "frame/main_window.h"
 #include "frame/messages.h"
 #include "frame/startup.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"
@@ -121,14 +122,12 @@ void OnTimerTick(platform::Hwnd hwnd, u32, platform::uptr, u32) {
     TickCounter += 1;
     if (HoverHintsEnabled != 0) TickHint(hwnd);
     if (ShakeMode != 0 && TickCounter > ShakeStepTick + 4) {
-        if ((ShakeMode & 2) == 0) {
-            ShiftScreen(hwnd, 0, 15);
-            ShakeMode |= 2;
-        } else {
-            ShiftScreen(hwnd, 1, 15);
-            ShakeMode &= ~2;
-        }
+        // Phase and tick first: the shift pumps for 50 ms, and a tick inside
+        // it must not find the step still due.
+        const s32 direction = (ShakeMode & 2) == 0 ? 0 : 1;
+        ShakeMode ^= 2;
         ShakeStepTick = TickCounter;
+        ShiftScreen(hwnd, direction, 15);
     }
     if (ClickWaitState == 2 && TextWindowHidden == 0 && SceneHidden == 0 && TickCounter > IndicatorBlinkTick + 10) {
         if (HasWaitIndicatorPos() && GetActiveWindow() != kNoWindow && PopupState == 0 && !IsWaitingForVoice(hwnd, 1)) {

@@ -15,6 +15,7 @@
 #include "graphics/alpha_runs.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"

@@ -7,6 +7,7 @@
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
 #include "graphics/kernels.h"
+#include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
@@ -99,7 +100,7 @@ void ComposeFrame(const Image& destination, s32 selector, s32 mix, Point point, 
     DrawTextWindows(destination, r);
     if (FaceLayer.hidden == 0) {
         const Rect face = FaceLayerRect();
-        DrawWhole(destination, Point{face.left, face.top}, FaceLayerImage, r);
+        DrawWhole(destination, Point{face.left, face.top}, FaceLayer.image, r);
     }
     DrawChoiceBoxOverlay(MainWindow, destination, point, size);
     DrawPopupOverlay(MainWindow, destination, point, size);
@@ -144,11 +145,11 @@ s32 FillSurfaceRect(platform::Hwnd hwnd, s32 index, s32 left, s32 top, s32 right
     return FillImageRect(*image, r, ColourRefToArgb(colour, 255), BlendMode::Copy);
 }
 
-s32 FillSaveListSlots(platform::Hwnd, s32 index) {
+s32 FillSaveListSlots(platform::Hwnd hwnd, s32 index) {
     Image* strip = SurfaceImage(index);
     if (strip == nullptr || strip->bits == nullptr) return 0;
     Image thumbnail;
-    if (LoadParts(42, &thumbnail) == 0) return 0;
+    if (LoadParts(hwnd, 42, &thumbnail) == 0) return 0;
     for (s32 slot = 0; slot < 10; ++slot)
         Blit(*strip, Point{slot * 160, 0}, thumbnail, Whole(thumbnail), BlendMode::Copy);
     ReleaseImage(&thumbnail);

@@ -4,12 +4,16 @@
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"
 #include "graphics/raster_path.h"
+#include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
+#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 
 namespace velmora {
 
 void ResetGraphicsState() {
+    ResetSceneLayersState();
+    ResetGraphicsStandIns();
     ClearSurfaceHandles();
     ResetScriptColours();
     ClearImageCache();

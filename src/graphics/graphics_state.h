@@ -3,8 +3,9 @@
 
 namespace velmora {
 
-// Empties the image cache, frees every pool buffer and run list, and puts
-// the raster rows back on the best path.
+// Empties the scene (background, sprites and their pictures) and the image
+// cache, frees every pool buffer and run list, and puts the raster rows back
+// on the best path.
 void ResetGraphicsState();
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "graphics/stand_ins.h"
 
-#include "frame/archive.h"
+#include "graphics/blit.h"
+#include "graphics/kernels.h"
+#include "graphics/scene_layers.h"
 #include "platform/windows.h"
 #include "text/stand_ins.h"
 
@@ -12,46 +14,65 @@ s32 ScreenBlanked = 0;
 s32 BlankColour = 0;
 s32 ScreenEffectMode = 0;
 
-s32 BackgroundId = 0;
-s32 PreviousBackgroundId = 0;
-FaceLayerState FaceLayer;
-Rect FaceLayerRect() { return Rect{}; }
-SceneFilterState SceneFilterFlags;
-void FreeFilterOverlayImage() {}
-
 s32 RunSpriteMotions(platform::Hwnd) { return 1; }
-s32 ShiftScreen(platform::Hwnd, s32, s32) { return 1; }
-void ResetSceneObjects(platform::Hwnd) {}
-s32 LoadSystemParts(platform::Hwnd) { return 1; }
-// Reads the skin straight from its archive; a game without one shows the
-// rows' text alone.
-s32 LoadChoiceSkin(platform::Hwnd hwnd) {
-    LoadCgImage(hwnd, ChoiceSkinPicture, 1, &ChoiceSkinImage);
-    return 1;
-}
-s32 BuildWipeTile(platform::Hwnd) { return 1; }
-void ForgetSystemPartPictures() {}
-void ReleaseEngineImages(platform::Hwnd) {}
-
+void ReleaseEngineImages(platform::Hwnd hwnd) { ReleaseSceneImages(hwnd); }
 
 void FadeOutToColour(platform::Hwnd, s32, s32, s32) {}
 void FadeInScene(platform::Hwnd, s32, s32) {}
 
-s32 FillScreen(s32, s32, s32, s32, s32) { return 1; }
-
-s32 IsTransitionRunning() { return 0; }
+s32 IsTransitionRunning() { return TransitionRunning; }
 
 void TickAnimChannels() {}
-
-void RefreshDirtyScene() {}
 
 s32 SpriteMotionRunning = 0;
 
 ScrollPaintRectState ScrollPaintRect;
 
-Image FaceLayerImage;
-s32 LoadParts(s32 number, Image* image) { return LoadPartsImage(platform::kNoWindow, number, image); }
-
 s32 PresentRectIfNotEmpty(platform::Hwnd, Rect, s32) { return 1; }
+
+s32 TransitionRunning = 0;
+s32 BlankHalf = 0;
+
+void FinishSceneWithoutEffect(platform::Hwnd hwnd, s32 mix) {
+    SceneHidden = ScenePreparing = ScreenEffectMode = TransitionRunning = ScreenBlanked = 0;
+    BlankHalf = mix != 0 ? 1 : 0;
+    BlankColour = -1;
+    const Image& main = *SurfaceImage(kSurfaceMainBuf);
+    const Image& back = *SurfaceImage(kSurfaceBackBuf);
+    if (mix != 0) AverageImages(main, main, back);
+    else Blit(main, Point{0, 0}, back, Rect{0, 0, back.width, back.height}, BlendMode::Copy);
+    PresentFullScreen(hwnd);
+}
+
+void PresentFullScreen(platform::Hwnd) { PresentRect(0, 0, kCanvasWidth, kCanvasHeight, 1); }
+
+const s32 PatternSpeedTable[kPatternSpeedCount] = {700, 1000, 1500, 2000, 3000, 4000};
+
+s32 BoxBlurRows32(const Image& dst, const Image& src, s32) {
+    if (src.bytesPerPixel != 4) return 0;
+    return Blit(dst, Point{0, 0}, src, Rect{0, 0, src.width, src.height}, BlendMode::Copy);
+}
+
+void ResetAnimChannelTables() {}
+
+ScrollStateRecord ScrollState;
+s32 PanViewOffsetY = 0;
+
+s32 EffectMosaicCell = 0;
+s32 EffectScatterRadius = 0;
+s32 EffectScatterSeries = 0;
+s32 EffectSequenceDone = 0;
+s32 EffectFrameShown = 0;
+
+s32 ShowTextWindowOnTop(s32) { return 1; }
+
+void ResetGraphicsStandIns() {
+    SceneHidden = ScenePreparing = ScreenBlanked = BlankColour = ScreenEffectMode = 0;
+    TransitionRunning = BlankHalf = SpriteMotionRunning = 0;
+    ScrollPaintRect = ScrollPaintRectState{};
+    ScrollState = ScrollStateRecord{};
+    PanViewOffsetY = 0;
+    EffectMosaicCell = EffectScatterRadius = EffectScatterSeries = EffectSequenceDone = EffectFrameShown = 0;
+}
 
 }  // namespace velmora

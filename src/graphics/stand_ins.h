@@ -19,50 +19,21 @@ extern s32 ScreenBlanked;
 extern s32 BlankColour;
 extern s32 ScreenEffectMode;
 
-// backgrounds and scene layers
-extern s32 BackgroundId;
-extern s32 PreviousBackgroundId;
-struct FaceLayerState {
-    s32 hidden = 1;
-    s32 id = -1;
-};
-extern FaceLayerState FaceLayer;
-// The face picture's place on the canvas.
-Rect FaceLayerRect();
-struct SceneFilterState {
-    s32 grey = 0;
-    s32 negative = 0;
-    s32 multiply = 0;
-    s32 tint = 0;
-};
-extern SceneFilterState SceneFilterFlags;
-void FreeFilterOverlayImage();
-
 // sprite motions
 s32 RunSpriteMotions(platform::Hwnd hwnd);
-s32 ShiftScreen(platform::Hwnd hwnd, s32 direction, s32 pixels);
-void ResetSceneObjects(platform::Hwnd hwnd);
-s32 LoadSystemParts(platform::Hwnd hwnd);
-s32 LoadChoiceSkin(platform::Hwnd hwnd);
-s32 BuildWipeTile(platform::Hwnd hwnd);
-void ForgetSystemPartPictures();
+// Every image the engine holds; the scene's share is ReleaseSceneImages, the
+// other subsystems' shares join here as they arrive.
 void ReleaseEngineImages(platform::Hwnd hwnd);
 
 // transition catalogue
 void FadeOutToColour(platform::Hwnd hwnd, s32 speed, s32 half, s32 colour);
 void FadeInScene(platform::Hwnd hwnd, s32 speed, s32 mix);
 
-// backgrounds and scene layers: a solid fill of a rectangle of the scene
-s32 FillScreen(s32 x, s32 y, s32 width, s32 height, s32 colour);
-
 // transition drivers, for the window procedure
 s32 IsTransitionRunning();
 
 // animation channels: one step of every due channel, on every wait pass
 void TickAnimChannels();
-
-// sprites and scene redraw: the per-pass refresh of a live background
-void RefreshDirtyScene();
 
 // sprite motions: 1 while the motions animate
 extern s32 SpriteMotionRunning;
@@ -78,13 +49,61 @@ struct ScrollPaintRectState {
 };
 extern ScrollPaintRectState ScrollPaintRect;
 
-// backgrounds and scene layers: the face picture, drawn over the text
-// windows at FaceLayerRect() while FaceLayer.hidden is 0; and a pall picture
-// (stands in by reading the archive directly)
-extern Image FaceLayerImage;
-s32 LoadParts(s32 number, Image* image);
-
 // transition drivers: presents a rectangle unless it is empty
 s32 PresentRectIfNotEmpty(platform::Hwnd hwnd, Rect rect, s32 immediate);
+
+// transition drivers: the state the scene layers read, the end of an
+// in-transition without an effect (backbuf, or its mix with mainbuf, becomes
+// the scene and is shown), and the whole canvas presented at once
+extern s32 TransitionRunning;
+extern s32 BlankHalf;
+void FinishSceneWithoutEffect(platform::Hwnd hwnd, s32 mix);
+void PresentFullScreen(platform::Hwnd hwnd);
+
+// transition catalogue: the pattern effects' durations in ms, by speed
+constexpr s32 kPatternSpeedCount = 6;
+extern const s32 PatternSpeedTable[kPatternSpeedCount];
+
+// transition kernels: the horizontal box blur of a 32-bit picture (stands in
+// as a plain copy of src into dst)
+s32 BoxBlurRows32(const Image& dst, const Image& src, s32 radius);
+
+// animation channels: every channel idle
+void ResetAnimChannelTables();
+
+// panning: the pan record, its copy saved at the end of every pan, and the
+// picture row at the top of the view
+struct ScrollFields {
+    s16 active = 0;
+    s16 left = 0;
+    s16 top = 0;
+    s16 right = 0;
+    s16 bottom = 0;
+    s16 view_x = 0;
+    s16 view_y = 0;
+    s16 step = 0;
+    s16 seconds = 0;
+};
+struct ScrollStateRecord {
+    ScrollFields fields;
+    s32 picture_width = 0;
+    s32 picture_height = 0;
+    ScrollFields saved;
+};
+extern ScrollStateRecord ScrollState;
+extern s32 PanViewOffsetY;
+
+// animation-surface frame effects: what was built and shown
+extern s32 EffectMosaicCell;
+extern s32 EffectScatterRadius;
+extern s32 EffectScatterSeries;
+extern s32 EffectSequenceDone;
+extern s32 EffectFrameShown;
+
+// text windows: the window moved to the top of the shown ones
+s32 ShowTextWindowOnTop(s32 id);
+
+// Every value above back to its start (tests).
+void ResetGraphicsStandIns();
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/windows.h"

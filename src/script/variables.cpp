@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/message_box.h"
@@ -155,7 +156,7 @@ void SetSceneFlag(platform::Hwnd hwnd, s32 flag) {
         FadeOutBgm(hwnd, 2);
         PrepareRedraw(hwnd, 1);
         FadeOutToColour(hwnd, 2, 0, 0);
-        FillScreen(0, 0, 800, 600, 0);
+        FillScreen(hwnd, 0, 0, 800, 600, 0);
         FadeInScene(hwnd, 2, 0);
         LeaveScriptFlag = 1;
     }

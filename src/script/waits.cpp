@@ -6,6 +6,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"

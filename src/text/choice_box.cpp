@@ -12,6 +12,8 @@
 #include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
+#include "graphics/scene_layers.h"
+#include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "platform/clock.h"

@@ -12,7 +12,7 @@
 #include "frame/pump.h"
 #include "frame/startup.h"
 #include "script/stand_ins.h"
-#include "graphics/stand_ins.h"
+#include "graphics/scene_layers.h"
 #include "platform/registry.h"
 #include "script/scenario.h"
 #include "support/engine_env.h"

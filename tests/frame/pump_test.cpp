@@ -160,7 +160,9 @@ TEST_F(PumpTest, TimerOneCountsTicksAndShakesEveryFiveTicks) {
     ShakeStepTick = 0;
     std::vector<s32> phases;  // ShakeMode after each shake step
     s32 last_step = 0;
-    for (int ms = 0; ms < 50 * 20; ++ms) {
+    // Up to tick 20 on the clock, not by passes: each shaken frame holds the
+    // pump for 50 ms.
+    while (TickCounter < 20) {
         SleepFor(1);
         PumpOneMessage();
         if (ShakeStepTick != last_step) {
@@ -168,7 +170,7 @@ TEST_F(PumpTest, TimerOneCountsTicksAndShakesEveryFiveTicks) {
             phases.push_back(ShakeMode);
         }
     }
-    EXPECT_EQ(TickCounter, 20);
+    EXPECT_EQ(ShakeStepTick, 20);
     // Steps at ticks 5, 10, 15, 20, alternating the phase bit.
     EXPECT_EQ(phases, (std::vector<s32>{3, 1, 3, 1}));
 }

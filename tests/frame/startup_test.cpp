@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/format.h"
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/main_window.h"
@@ -141,6 +142,8 @@ TEST(Shutdown, ScreenSaverComesBackOn) {
     testing::EngineEnv env;
     env->set_screen_saver(true);
     SetAllocLimitForTest(0);
+    // The game folder holds the pictures the engine loads at start.
+    CopyText(GameFolder, sizeof GameFolder, env.game_folder().c_str());
     ASSERT_EQ(PrepareEnvironment(), 1);
     ASSERT_EQ(CreateMainWindowAndTimer(), 1);
     // No scenario archive: the first run cannot load and the game ends.

@@ -15,6 +15,7 @@
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
 #include "graphics/png.h"
+#include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
@@ -94,7 +95,6 @@ protected:
         WaitIndicatorShown = 0;
         WaitIndicatorImage = Image{};
         FaceLayer = FaceLayerState{};
-        FaceLayerImage = Image{};
         DestroyAllSurfaces(MainWindow);
         platform::DestroyWindow(MainWindow);
         platform::ResetCanvas();
@@ -225,7 +225,9 @@ TEST_F(Screen, OverlaysInOrderClippedToTheRectangle) {
     VisibleWindowList[2] = -1;
     VisibleWindowList[3] = 4;  // after the end mark: not drawn
     TextWindowTable[4] = TextWindow{0, 0, 0, Solid(40, 40, 4, 0xFFFFFFFF)};
-    FaceLayerImage = Solid(5, 5, 4, 0xFF0000FF);
+    FaceLayer.image = Solid(5, 5, 4, 0xFF0000FF);
+    FaceLayer.x = FaceLayer.y = 0;
+    FaceLayer.width = FaceLayer.height = 5;
     const Image& dst = Surface(kSurfaceVirtualBuf);
 
     struct Case {

@@ -1,6 +1,7 @@
 // Builds the sample game's data folder: every scenario source "NNN*.vsc" (or
 // "start.vsc" for scenario 5) in the sample-game folder is assembled and the
-// blocks packed into "sall.snl" in the folder named on the command line.
+// blocks packed into "sall.snl" in the folder named on the command line,
+// beside the picture archives that the engine loads at start.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/scenario_assembler.h"
+#include "support/scene_pictures.h"
 
 namespace {
 
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[1]);
     if (!velmora::testing::WriteScenarioArchive(argv[1], blocks)) {
         std::fprintf(stderr, "make_sample_game: cannot write %s/sall.snl\n", argv[1]);
+        return 1;
+    }
+    // The pictures the engine loads at start.
+    if (!velmora::testing::WriteInterfacePictures(argv[1])) {
+        std::fprintf(stderr, "make_sample_game: cannot write the picture archives in %s\n", argv[1]);
         return 1;
     }
     return 0;

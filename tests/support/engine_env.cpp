@@ -13,6 +13,7 @@
 #include "script/script_state.h"
 #include "text/text_state.h"
 #include "platform/system.h"
+#include "support/scene_pictures.h"
 
 namespace velmora::testing {
 
@@ -33,6 +34,8 @@ EngineEnv::EngineEnv(const platform::HeadlessBackend::Options& options) : headle
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd) != nullptr) old_cwd_ = cwd;
     if (::chdir(game_.c_str()) != 0) std::perror("chdir");
+    // The pictures the engine loads at start, as every game folder has them.
+    if (!WriteInterfacePictures(game_)) std::perror("interface pictures");
     ResetEngine();
 }
 

@@ -18,6 +18,7 @@
 #include "frame/startup.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
+#include "graphics/scene_layers.h"
 #include "graphics/surfaces.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"

@@ -198,6 +198,19 @@ TEST(Random, RangeAndStirring) {
     EXPECT_NE(a, b);
 }
 
+TEST(Random, StateStepsAsItsTwoWordsSay) {
+    testing::EngineEnv env;
+    EXPECT_EQ(RandomState[0], 0x93713175u);
+    EXPECT_EQ(RandomState[1], 0x57131739u);
+    RandomState[0] = 0x00000003u;
+    RandomState[1] = 0xFFFF0001u;
+    const u32 t = Milliseconds();
+    const u32 s1 = 0x00000003u + 0xFFFF0001u + t;
+    EXPECT_EQ(RandomBelow(1000), ((s1 >> 16) * 1000u) >> 16);
+    EXPECT_EQ(RandomState[0], 0xFFFF8000u);  // the old second word rotated right by one
+    EXPECT_EQ(RandomState[1], s1);
+}
+
 TEST(Wheel, LatchFollowsTheLastMessage) {
     LatchWheel(WM_MOUSEWHEEL, static_cast<uptr>(120) << 16);
     EXPECT_EQ(WheelLatch, 1);

@@ -518,6 +518,17 @@ TEST_F(WaitsTest, RightButtonActionByMouseSetting) {
     }
 }
 
+TEST_F(WaitsTest, OnlyRightButtonActionTwoLeavesTheWaitAndOnlyOnReadText) {
+    for (s32 mouse = 0; mouse <= 9; ++mouse) {
+        if (mouse == 3 || mouse == 4) continue;  // these wait or minimise; covered above
+        Start();
+        Settings.mouse = mouse;
+        for (bool read : {false, true}) {
+            EXPECT_EQ(RunRightButtonAction(MainWindow, read), mouse == 2 && read) << "mouse " << mouse;
+        }
+    }
+}
+
 TEST_F(WaitsTest, AutoModeCountsFromTheEndOfTheVoice) {
     struct Case {
         s32 characters;

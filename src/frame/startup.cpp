@@ -425,10 +425,19 @@ void ResetGameState(platform::Hwnd hwnd) {
     ScenePreparing = 0;
     SceneHidden = 0;
     BlankColour = 0;
-    ReturnTarget = 0;
-    EngineState = 0;
+    // A request the player made in the last pump of the run is asked in the
+    // next run's first pump; dropping it here would make a start scenario
+    // that ends at once impossible to close.
+    if (EngineState != 2) {
+        ReturnTarget = 0;
+        EngineState = 0;
+    }
     IndicatorBlinkTick = 0;
     TickCounter = 0;
+    ShakeMode = 0;
+    ShakeStepTick = 0;
+    // A run that ended inside a call leaves no frame behind.
+    ScriptCallStack.depth = 0;
     PageLineCount = 0;
     ScreenEffectMode = 0;
     ScriptPosition.scenario = -1;

@@ -429,6 +429,17 @@ TEST_F(WaitsTest, ClickWaitOnReadAndUnreadText) {
     }
 }
 
+TEST_F(WaitsTest, PointerMotionNeitherDelaysTheClickWaitNorStopsTimerOne) {
+    Start();
+    RunTimerOne();
+    for (u32 ms = 1; ms <= 3000; ++ms) env().ScheduleMove(At(ms), 200 + static_cast<s32>(ms % 200), 300);
+    Click(1000);
+    WaitForClickAtMessageEnd(MainWindow, 0);
+    EXPECT_GE(Elapsed(), 1010u);
+    EXPECT_LE(Elapsed(), 1013u);
+    EXPECT_GE(TickCounter, 19);
+}
+
 TEST_F(WaitsTest, ClickWaitEndsOnTheReleaseOfAControlPressedDuringIt) {
     Start();
     env().ScheduleKey(At(100), VK_CONTROL, true);

@@ -112,6 +112,7 @@ public:
         std::string root;   // mount point, native
         std::string label;  // volume label, UTF-8
         bool optical = false;
+        bool removable = false;  // a stick or card that can be taken out
     };
     virtual std::vector<Volume> MountedVolumes() { return {}; }
 };

@@ -199,7 +199,9 @@ s32 PrepareEnvironment() {
     }
     SetVarBits(247, 1u << 5, 0);
     LoadRegistrySettings();
-    if (platform::GetAsyncKeyState(platform::VK_CONTROL) != 0) {
+    // The desktop's key state as well: a Ctrl held since before the start
+    // need not have reached the program as a key message.
+    if (platform::GetAsyncKeyState(platform::VK_CONTROL) != 0 || platform::IsKeyHeldOnDesktop(platform::VK_CONTROL)) {
         std::string text = Utf8ToSjis("DirectXを使用しますか。");
         std::string caption = WarningCaption();
         s32 answer = platform::MessageBox(platform::GetDesktopWindow(), text.c_str(), caption.c_str(), platform::MB_YESNO);

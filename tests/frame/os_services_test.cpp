@@ -194,7 +194,9 @@ TEST(GameDisc, OnlyOpticalAndRemovableVolumesHowManyMountsComeFirst) {
         char letter = FindGameDisc(0);
         EXPECT_EQ(letter != 0, c.found);
         EXPECT_EQ(GetVarBits(247, 1u << 5), c.found ? 1u : 0u);
-        if (c.found) EXPECT_STREQ(DiscRoot, c.root);
+        if (c.found) {
+            EXPECT_STREQ(DiscRoot, c.root);
+        }
     }
 }
 

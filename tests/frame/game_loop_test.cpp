@@ -36,6 +36,7 @@ enum class RunEnd {
 
 std::vector<RunEnd> g_plan;
 size_t g_runs = 0;
+platform::HeadlessBackend* g_backend = nullptr;
 // What each run found when its command ran.
 std::vector<s32> g_depth_at_start;
 std::vector<s32> g_shake_at_start;
@@ -54,6 +55,7 @@ s32 EndThisRun(platform::Hwnd hwnd, const CommandArgs&) {
             FatalError(hwnd, 9, "");
             break;
         case RunEnd::CloseTwice:
+            g_backend->QueueBoxAnswer(platform::IDOK);
             platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
             PumpOnceAndCheckQuit(MainWindow);  // takes the close
             PumpOnceAndCheckQuit(MainWindow);  // asks; the player says OK
@@ -61,6 +63,7 @@ s32 EndThisRun(platform::Hwnd hwnd, const CommandArgs&) {
             PumpOnceAndCheckQuit(MainWindow);
             break;
         case RunEnd::CloseInLastPump:
+            g_backend->QueueBoxAnswer(platform::IDOK);
             platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
             break;
         case RunEnd::ShakeAndEnd:
@@ -100,7 +103,7 @@ TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
         std::vector<RunEnd> plan;
         size_t runs;
         bool inside_call = false;   // every run ends inside a CALL
-        size_t questions = 0;       // quit questions asked (each answered OK)
+        size_t questions = 0;       // quit questions asked (answered OK)
     };
     const std::vector<RunEnd> eleven_ends(11, RunEnd::End);
     const Case cases[] = {
@@ -132,7 +135,7 @@ TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
             blocks[5] = testing::AssembleScenario(source);
         }
         ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), blocks));
-        for (size_t i = 0; i < c.questions; ++i) env->QueueBoxAnswer(platform::IDOK);
+        g_backend = &env.backend();
         g_plan = c.plan;
         g_runs = 0;
         g_depth_at_start.clear();
@@ -145,7 +148,9 @@ TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
         EXPECT_EQ(g_depth_at_start, std::vector<s32>(g_runs, c.inside_call ? 1 : 0));
         EXPECT_EQ(g_shake_at_start, std::vector<s32>(g_runs, 0));
         size_t asked = 0;
-        for (const auto& box : env->Boxes()) asked += (box.request.flags & 0xF) == platform::MB_OKCANCEL ? 1 : 0;
+        for (const auto& box : env->Boxes()) {
+            asked += box.request.text_utf8.find("ゲームを終了します。よろしいですか？") != std::string::npos ? 1 : 0;
+        }
         EXPECT_EQ(asked, c.questions);
         DestroyMainWindowAndTimer(MainWindow);
         CommandTable[op] = saved;

@@ -398,9 +398,12 @@ sptr MainWndProc(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
         case WM_PAINT: Paint(hwnd); return 0;
         case WM_CLOSE:
             // The pump asks whether to quit; a menu request still pending must
-            // not turn the question into another.
-            EngineState = 2;
-            ReturnTarget = 0;
+            // not turn the question into another. A stop already decided (a
+            // confirmed quit, a fatal error) stands.
+            if (EngineState != 3) {
+                EngineState = 2;
+                ReturnTarget = 0;
+            }
             return 0;
         case WM_QUERYOPEN: OnQueryOpen(hwnd); return 1;
         case WM_ERASEBKGND: return 1;

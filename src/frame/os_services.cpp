@@ -183,17 +183,22 @@ void RestoreMenuAnimation() {
 
 char FindGameDisc(s32 use_second_label) {
     (void)use_second_label;  // both labels are the same text
+    // Only volumes a disc (or a copy of it on a stick) can be in, however
+    // many other mounts the machine has.
     std::vector<platform::Backend::Volume> volumes = platform::MountedVolumes();
-    for (size_t i = 0; i < volumes.size() && i < 26; ++i) {
-        const platform::Backend::Volume& v = volumes[i];
+    size_t candidates = 0;
+    for (const platform::Backend::Volume& v : volumes) {
+        if (!v.optical && !v.removable) continue;
         std::string root = Utf8ToSjis(v.root);
         CopyText(DiscRoot, sizeof DiscRoot, root.c_str());
-        if (!v.optical) continue;
         std::string label = Utf8ToSjis(v.label);
         if (SjisCompareNoCase(label.c_str(), kProductShortName) == 0) {
             SetVarBits(247, 1u << 5, 1);
-            return static_cast<char>('A' + i);
+            // No drive letters here: the letter of the volume's place in the
+            // list, and Z past the 26th, so a find is never 0.
+            return static_cast<char>('A' + (candidates < 26 ? candidates : 25));
         }
+        ++candidates;
     }
     SetVarBits(247, 1u << 5, 0);
     return 0;

@@ -26,13 +26,7 @@ s32 WheelLatch = -1;
 u32 OldWheelMessage = 0;
 s32 QuitReceived = 0;
 
-namespace {
-
-constexpr u32 kRandomSeed0 = 0x93713175u;
-constexpr u32 kRandomSeed1 = 0x57131739u;
-u32 g_random[2] = {kRandomSeed0, kRandomSeed1};
-
-}  // namespace
+u32 RandomState[2] = {kRandomSeed0, kRandomSeed1};
 
 s32 ConfirmKindForTarget(s32 target) {
     static constexpr s32 kKinds[6] = {0, 1, 2, 3, 10, 11};
@@ -152,10 +146,10 @@ void LatchWheel(u32 message, platform::uptr wparam) {
 u32 RandomBelow(u32 n) {
     u32 m = n < 65535u ? n : 65535u;
     u32 t = platform::Milliseconds();
-    u32 sum = g_random[0] + g_random[1];
-    g_random[0] = (g_random[1] >> 1) | (g_random[1] << 31);
-    g_random[1] = sum + t;
-    return ((g_random[1] >> 16) * m) >> 16;
+    u32 sum = RandomState[0] + RandomState[1];
+    RandomState[0] = (RandomState[1] >> 1) | (RandomState[1] << 31);
+    RandomState[1] = sum + t;
+    return ((RandomState[1] >> 16) * m) >> 16;
 }
 
 void UpdateCursor(platform::Hwnd, platform::Cursor cursor) {
@@ -195,8 +189,8 @@ void ResetPumpState() {
     WheelLatch = -1;
     OldWheelMessage = 0;
     QuitReceived = 0;
-    g_random[0] = kRandomSeed0;
-    g_random[1] = kRandomSeed1;
+    RandomState[0] = kRandomSeed0;
+    RandomState[1] = kRandomSeed1;
 }
 
 }  // namespace velmora

@@ -21,6 +21,10 @@ extern s32 WheelLatch;
 extern u32 OldWheelMessage;
 // Set once the queue has handed out WM_QUIT.
 extern s32 QuitReceived;
+// The random generator's two words; never reseeded while the program runs.
+constexpr u32 kRandomSeed0 = 0x93713175u;
+constexpr u32 kRandomSeed1 = 0x57131739u;
+extern u32 RandomState[2];
 
 constexpr u32 BacklogScrollMessage = 0x468;
 constexpr u32 kCursorNormal = 320;

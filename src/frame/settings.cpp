@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "frame/files.h"
 #include "frame/os_services.h"
+#include "media/stand_ins.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -126,10 +127,11 @@ s32 LoadRegistrySettings() {
     s.wwait = UserSwitch("wwait", 0);
     s.vcancelstop = UserSwitch("vcancelstop", 0);
     s.mastervol = UserRanged("mastervol", 100, 100, 100);
-    s.bgmvol = UserRanged("bgmvol", 30, 100, 30);
-    s.voivol = UserRanged("voivol", 70, 100, 70);
-    s.sevol = UserRanged("sevol", 50, 100, 50);
-    s.bgvvol = UserRanged("bgvvol", 50, 100, 50);
+    // The volumes go straight to the channels they serve.
+    ChannelVolumes[0] = UserRanged("bgmvol", 30, 100, 30);
+    ChannelVolumes[1] = UserRanged("voivol", 70, 100, 70);
+    ChannelVolumes[2] = ChannelVolumes[3] = ChannelVolumes[7] = UserRanged("sevol", 50, 100, 50);
+    ChannelVolumes[4] = ChannelVolumes[5] = ChannelVolumes[6] = UserRanged("bgvvol", 50, 100, 50);
     s.mouse = UserRanged("mouse", 3, 9, 3);
     s.mouseauto = UserSwitch("mouseauto", 1);
     s.hair = UserSwitch("hair", 1);

@@ -17,11 +17,7 @@ struct SettingValues {
     s32 voicechr = 0xFFFF;
     s32 wwait = 0;
     s32 vcancelstop = 0;
-    s32 mastervol = 100;
-    s32 bgmvol = 30;      // channel 0
-    s32 voivol = 70;      // channel 1
-    s32 sevol = 50;       // channels 2, 3 and 7
-    s32 bgvvol = 50;      // channels 4, 5 and 6
+    s32 mastervol = 100;  // the channel volumes live in ChannelVolumes
     s32 mouse = 3;
     s32 mouseauto = 1;
     s32 hair = 1;

@@ -201,7 +201,9 @@ s32 PrepareEnvironment() {
     }
     SetVarBits(247, 1u << 5, 0);
     LoadRegistrySettings();
-    if (platform::GetAsyncKeyState(platform::VK_CONTROL) != 0) {
+    // The desktop's key state as well: a Ctrl held since before the start
+    // need not have reached the program as a key message.
+    if (platform::GetAsyncKeyState(platform::VK_CONTROL) != 0 || platform::IsKeyHeldOnDesktop(platform::VK_CONTROL)) {
         std::string text = Utf8ToSjis("DirectXを使用しますか。");
         std::string caption = WarningCaption();
         s32 answer = platform::MessageBox(platform::GetDesktopWindow(), text.c_str(), caption.c_str(), platform::MB_YESNO);
@@ -427,10 +429,19 @@ void ResetGameState(platform::Hwnd hwnd) {
     ScenePreparing = 0;
     SceneHidden = 0;
     BlankColour = 0;
-    ReturnTarget = 0;
-    EngineState = 0;
+    // A request the player made in the last pump of the run is asked in the
+    // next run's first pump; dropping it here would make a start scenario
+    // that ends at once impossible to close.
+    if (EngineState != 2) {
+        ReturnTarget = 0;
+        EngineState = 0;
+    }
     IndicatorBlinkTick = 0;
     TickCounter = 0;
+    ShakeMode = 0;
+    ShakeStepTick = 0;
+    // A run that ended inside a call leaves no frame behind.
+    ScriptCallStack.depth = 0;
     PageLineCount = 0;
     ScreenEffectMode = 0;
     ScriptPosition.scenario = -1;

@@ -112,8 +112,13 @@ public:
         std::string root;   // mount point, native
         std::string label;  // volume label, UTF-8
         bool optical = false;
+        bool removable = false;  // a stick or card that can be taken out
     };
     virtual std::vector<Volume> MountedVolumes() { return {}; }
+
+    // The keys the desktop says are held now, before any window of the
+    // program has had the keyboard (empty when it cannot say).
+    virtual std::vector<u32> HeldKeys() { return {}; }
 };
 
 // The backend chosen at start-up (tests install a headless one).

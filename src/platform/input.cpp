@@ -50,6 +50,14 @@ s16 GetAsyncKeyState(u32 vk) {
     return static_cast<s16>(v);
 }
 
+bool IsKeyHeldOnDesktop(u32 vk) {
+    if (vk >= kVirtualKeyCount || !HasBackend()) return false;
+    for (u32 held : CurrentBackend().HeldKeys()) {
+        if (held == vk) return true;
+    }
+    return false;
+}
+
 s16 GetAsyncKeyStateNoLatch(u32 vk) {
     if (vk >= kVirtualKeyCount) return 0;
     return static_cast<s16>(g_keys.async_down[vk] ? 0x8000 : 0);

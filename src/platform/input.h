@@ -13,6 +13,10 @@ s16 GetAsyncKeyState(u32 vk);
 // The asynchronous state without clearing the "pressed since" bit (for the
 // platform's own bookkeeping).
 s16 GetAsyncKeyStateNoLatch(u32 vk);
+// Whether the desktop's own key state has the key down: a key held since
+// before the program had a window sends no key message. Leaves both key
+// tables as they are.
+bool IsKeyHeldOnDesktop(u32 vk);
 
 // Cursor position in screen coordinates.
 bool GetCursorPos(Point* p);

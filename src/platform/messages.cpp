@@ -54,7 +54,33 @@ bool AsyncDown(u32 vk) {
     return (static_cast<u16>(GetAsyncKeyStateNoLatch(vk)) & 0x8000) != 0;
 }
 
+// Keys, characters and mouse messages: the input a move must not overtake.
+bool IsInput(u32 message) {
+    return (message >= WM_KEYDOWN && message <= WM_SYSKEYUP) || (message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL);
+}
+
+// Pointer moves are merged as the window system merges them: a move queued
+// for the same window with no input behind it takes the newest position and
+// button state, so motion never piles up in front of clicks and keys.
+bool MergeMove(Hwnd hwnd, uptr wparam, sptr lparam, Point pt, u32 time) {
+    for (auto it = g_queue.rbegin(); it != g_queue.rend(); ++it) {
+        if (it->message == WM_MOUSEMOVE && it->hwnd == hwnd) {
+            it->wparam = wparam;
+            it->lparam = lparam;
+            it->pt = pt;
+            it->time = time;
+            return true;
+        }
+        if (IsInput(it->message)) return false;
+    }
+    return false;
+}
+
 void Enqueue(Hwnd hwnd, u32 message, uptr wparam, sptr lparam, Point pt) {
+    if (message == WM_MOUSEMOVE &&
+        MergeMove(hwnd, wparam, lparam, pt, HasBackend() ? CurrentBackend().Milliseconds() : 0)) {
+        return;
+    }
     Msg m;
     m.hwnd = hwnd;
     m.message = message;
@@ -247,6 +273,10 @@ bool PeekMessage(Msg* msg, Hwnd hwnd, u32 min, u32 max, u32 remove) {
     PollBackendEvents();
     for (auto it = g_queue.begin(); it != g_queue.end(); ++it) {
         if (!Matches(*it, hwnd, min, max)) continue;
+        // A pointer move that only reports motion waits for a due timer: a
+        // pump that takes one message a pass would otherwise never reach the
+        // timers while the pointer moves.
+        if (it->message == WM_MOUSEMOVE && DueTimer(hwnd, min, max, Milliseconds()) != nullptr) break;
         Msg m = *it;
         if (remove & PM_REMOVE) {
             g_queue.erase(it);

@@ -214,7 +214,11 @@ bool ExecuteStatement(platform::Hwnd hwnd) {
 }  // namespace
 
 u8 FetchByte() {
-    if (ScriptPosition.pc >= ScenarioBlock.code_size) {
+    // Operands may run on into the string pool, which is part of the block;
+    // only a read past the whole block is refused. The last offset a u16
+    // program counter can hold is not read, so the counter never wraps.
+    const u32 block_end = ScenarioBlock.code_size + ScenarioBlock.pool_size;
+    if (ScriptPosition.pc >= block_end || ScriptPosition.pc == 0xFFFF) {
         if (FetchOverrun == 0) FatalError(MainWindow, kFatalScenarioCode, "");
         FetchOverrun = 1;
         return 0xFF;
@@ -228,18 +232,21 @@ u16 FetchWord() {
     return static_cast<u16>(low | (high << 8));
 }
 
-u16 FetchStringOffset() {
-    u16 offset = FetchWord();
-    if (FetchOverrun == 0 && offset >= ScenarioBlock.pool_size) FatalError(MainWindow, kFatalFileRead, "");
-    return offset;
-}
+u16 FetchStringOffset() { return FetchWord(); }
 
-const char* PoolText(u16 offset) { return offset < ScenarioBlock.pool_size ? ScenarioBlock.pool + offset : ""; }
+// Checked where the text is read, so a command that never reads its text
+// accepts any offset.
+const char* PoolText(u16 offset) {
+    if (offset < ScenarioBlock.pool_size) return ScenarioBlock.pool + offset;
+    FatalError(MainWindow, kFatalScenarioOperand, "");
+    return "";
+}
 
 const char* FetchString() { return PoolText(FetchStringOffset()); }
 
 s32 PushCallFrame(s16 return_scenario, s16 return_label, s32 label_at_call) {
-    if (ScriptCallStack.depth < 0 || ScriptCallStack.depth >= kCallStackFrames) {
+    // Nine nested calls work; the tenth is refused before its frame is written.
+    if (ScriptCallStack.depth < 0 || ScriptCallStack.depth >= kCallStackFrames - 1) {
         FatalError(MainWindow, kFatalScenarioCode, "");
         return 0;
     }

@@ -8,7 +8,11 @@
 
 namespace velmora {
 
+// Room for ten frames; the tenth nested call is refused, so nine are used.
 constexpr s32 kCallStackFrames = 10;
+
+// Fatal kind of a string operand whose text lies outside the pool.
+constexpr s32 kFatalScenarioOperand = 10;
 
 struct CallFrame {
     s16 return_scenario = 0;  // -1 for a GOSUB
@@ -60,15 +64,15 @@ constexpr u8 kSwitchWildcard = 0xFF;
 // Fetch routines; each advances the program counter past what it reads.
 u8 FetchByte();
 u16 FetchWord();
-// A string operand: a pool offset that must lie inside the pool (else fatal
-// error 13 and the empty text).
+// A string operand: the text at its pool offset (see PoolText).
 const char* FetchString();
-// The checked pool offset of a string operand, for references that must
+// The pool offset of a string operand, unchecked, for references that must
 // survive a reload of the block.
 u16 FetchStringOffset();
-// The text at a pool offset of the current block; the empty text outside it.
+// The text at a pool offset of the current block; outside the pool fatal
+// error 10 and the empty text.
 const char* PoolText(u16 offset);
-// Set when a fetch ran past the end of the code (fatal error 9); the reads
+// Set when a fetch ran past the end of the block (fatal error 9); the reads
 // then give 0xFF, so the statement ends quickly.
 extern s32 FetchOverrun;
 

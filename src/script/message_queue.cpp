@@ -13,13 +13,14 @@ char ButtonTextTable[kButtonTextCount][kButtonTextSize];
 
 s32 QueueMessageLine(s32 kind, MessageLineRef line) {
     s32 i = MessageQueue.count;
-    if (i < 0 || i >= kMessageQueueSlots) {
+    // The slot after the last line always holds the terminator.
+    if (i < 0 || i >= kMessageQueueSlots - 1) {
         FatalError(MainWindow, kFatalScenarioCode, "");
         return 0;
     }
     MessageQueue.lines[i] = line;
     MessageQueue.kinds[i] = static_cast<u8>(kind);
-    if (i + 1 < kMessageQueueSlots) MessageQueue.lines[i + 1] = MessageLineRef{};
+    MessageQueue.lines[i + 1] = MessageLineRef{};
     MessageQueue.count = i + 1;
     return 1;
 }

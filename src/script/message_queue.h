@@ -44,8 +44,8 @@ extern MessageQueueState MessageQueue;
 // Button captions (at most 195 bytes and a zero each).
 extern char ButtonTextTable[kButtonTextCount][kButtonTextSize];
 
-// Appends a line; a full queue is a script error (fatal error 9) and the
-// line is dropped. 1 when queued.
+// Appends a line; the queue holds 1023 lines and their terminator, so the
+// 1024th is a script error (fatal error 9) and is dropped. 1 when queued.
 s32 QueueMessageLine(s32 kind, MessageLineRef line);
 void ClearMessageQueue();
 // Sets slot i directly (the button commands keep their labels there).

@@ -60,11 +60,13 @@ s32 AttachScenarioBlock(const u8* block, size_t length) {
 }
 
 s32 LoadScenario(platform::Hwnd hwnd, s32 n, u16 pc) {
-    if (n != ScriptPosition.scenario) {
+    // After a failed load the number stands without a block: read it again.
+    if (n != ScriptPosition.scenario || ScenarioBlock.code == nullptr) {
         ViewerExitFlag = 0;
         // The old block may be gone whatever happens below: the load grows
-        // sbuffer in place or replaces it. A failure leaves no scenario
-        // current (a fatal message still names the one that asked).
+        // sbuffer in place or replaces it. A failure leaves no block current,
+        // and the number is the one being loaded, so a fatal message names it.
+        ScriptPosition.scenario = static_cast<s16>(n);
         ScenarioBlock = ScenarioBlockView{};
         FormatText(PathBuffer, sizeof PathBuffer, "%s\\sall.snl", DataFolder);
         u32 length = 0;
@@ -78,10 +80,8 @@ s32 LoadScenario(platform::Hwnd hwnd, s32 n, u16 pc) {
         }
         if (!loaded) {
             ScenarioBlock = ScenarioBlockView{};
-            ScriptPosition.scenario = -1;
             return 0;
         }
-        ScriptPosition.scenario = static_cast<s16>(n);
     }
     ScriptPosition.pc = pc;
     SetHoverMode(hwnd, 1);

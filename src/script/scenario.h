@@ -14,7 +14,7 @@ constexpr u32 kScenarioHeadSize = 12;
 // Where the interpreter stands.
 struct ScriptPositionState {
     u16 pc = 0;              // offset into the code of the current scenario
-    s16 scenario = -1;       // -1 while none is loaded
+    s16 scenario = -1;       // -1 before a load; after a failed one the number asked for, without a block
     s16 label = 0;           // the label current for read marks, frames and snapshots
     s32 label_cursor = 1;    // odd index into the label table's u16 words
 };

@@ -59,7 +59,8 @@ constexpr s32 kHintFlagsWord = 226;  // scene flags 160 to 175
 
 // A setting kept in one byte of the record, with the range rule its registry
 // value has, so a damaged record cannot bring in what the registry could not.
-enum class Rule : u8 { Switch, Ranged };
+// Bytes without a registry value are taken as they stand, sign-extended.
+enum class Rule : u8 { Switch, Ranged, Plain };
 constexpr s32 kNoDefault = -1;
 
 struct RecordByte {
@@ -72,11 +73,11 @@ struct RecordByte {
 };
 
 const RecordByte kRecordBytes[] = {
-    {0x24, &HoverHintsEnabled, Rule::Switch, 0, 0, 1},
+    {0x24, &HoverHintsEnabled, Rule::Plain, 0, 0, 1},
     {0x25, &Settings.bgm, Rule::Switch, 0, 0, 1},
     {0x26, &Settings.se, Rule::Switch, 0, 0, 1},
     {0x27, &Settings.voice, Rule::Switch, 0, 0, 1},
-    {0x28, &Settings.bgv, Rule::Switch, 0, 0, kNoDefault},
+    {0x28, &Settings.bgv, Rule::Plain, 0, 0, kNoDefault},
     {0x30, &Settings.voice2, Rule::Switch, 0, 0, 1},
     {0x31, &Settings.cd, Rule::Switch, 0, 0, 1},
     {0x32, &Settings.mouse, Rule::Ranged, 9, 3, 3},
@@ -98,14 +99,15 @@ const RecordByte kRecordBytes[] = {
     {0x59, &Settings.messwa, Rule::Ranged, 4, 3, 3},
     {0x5A, &Settings.bcgeffect, Rule::Switch, 0, 0, 1},
     {0x5B, &Settings.m_skip, Rule::Switch, 0, 0, 1},
-    {0x5C, &Settings.reserved1, Rule::Switch, 0, 0, 1},
-    {0x5D, &Settings.reserved2, Rule::Switch, 0, 0, 1},
-    {0x5E, &Settings.namecolour, Rule::Switch, 0, 0, 0},
+    {0x5C, &Settings.reserved1, Rule::Plain, 0, 0, 1},
+    {0x5D, &Settings.reserved2, Rule::Plain, 0, 0, 1},
+    {0x5E, &Settings.namecolour, Rule::Plain, 0, 0, 0},
     {0x5F, &Settings.mcolkidoku, Rule::Switch, 0, 0, 1},
     {0x60, &Settings.vcancelstop, Rule::Switch, 0, 0, 0},
 };
 
 s32 Checked(const RecordByte& f, s32 v) {
+    if (f.rule == Rule::Plain) return v;
     if (f.rule == Rule::Switch) return v != 0 ? 1 : 0;
     return static_cast<u32>(v) > f.max ? f.out_of_range : v;
 }

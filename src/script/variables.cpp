@@ -142,15 +142,17 @@ u32 SetVarBits(s32 w, u32 mask, u32 value) {
 
 void SetSceneFlag(platform::Hwnd hwnd, s32 flag) {
     // Tested on the flag itself: -1 to -15 would pass a test on flag / 16.
-    if (flag < 0 || flag >= kSceneFlagCount) {
+    // A flag outside the table sets nothing, but the steps after it still
+    // run, so a scene replay still ends.
+    const bool in_range = flag >= 0 && flag < kSceneFlagCount;
+    if (!in_range) {
         static const std::string text = Utf8ToSjis("シーンフラグエラー");
         platform::MessageBox(hwnd, text.c_str(), nullptr, platform::MB_TOPMOST);
-        return;
     }
     // Tested before the flag is set: only the first flag of 160 to 175 turns
     // the hints on, so a player who turned them off keeps them off.
     if (flag >= kFirstHintFlag && VariableWords[kHintFlagsWord] == 0) Settings.hint = 1;
-    SetVarBits(kSceneFlagFirstWord + flag / 16, 1u << (flag % 16), 1);
+    if (in_range) SetVarBits(kSceneFlagFirstWord + flag / 16, 1u << (flag % 16), 1);
     if (SceneReplayMode != 0 && ReplayJumpPending == 0) {
         // The replayed scene has ended: fade to black and leave the run.
         FadeOutBgm(hwnd, 2);
@@ -179,6 +181,8 @@ s32 IsTextRead(platform::Hwnd hwnd) {
 }
 
 s32 StopSkipAtUnread(platform::Hwnd) {
+    // Scenarios past the marks' table have no marks: their text counts as read.
+    if (ScriptPosition.scenario >= kReadMarkScenarios) return 1;
     u16* word = nullptr;
     u16 bit = 0;
     if (!CurrentReadMark(&word, &bit)) return 0;

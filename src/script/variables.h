@@ -39,14 +39,17 @@ u32 SetVarBits(s32 w, u32 mask, u32 value);
 // 2^n - 1.
 u32 FieldMax(s32 n);
 
-// Command 91. A flag outside 0-255 shows the error box and changes nothing.
+// Command 91. A flag outside 0-255 shows the error box and sets no flag; the
+// rest of the command still runs.
 void SetSceneFlag(platform::Hwnd hwnd, s32 flag);
 
 // Sets (1) or clears (0) the mark of the current label.
 void MarkTextRead(platform::Hwnd hwnd, s32 set);
-// Non-zero when the current text may be skipped: always with "m_skip" off.
+// Non-zero when the current text may be skipped: always with "m_skip" off
+// and in scenarios 1024 and up.
 s32 IsTextRead(platform::Hwnd hwnd);
-// The current label's own mark, whatever "m_skip" says.
+// The current label's own mark, whatever "m_skip" says (1 in scenarios 1024
+// and up, 0 for labels above 2047).
 s32 StopSkipAtUnread(platform::Hwnd hwnd);
 // 1: the "voice" setting; 0: the "voice2" setting.
 s32 IsVoiceEnabled(s32 which);

@@ -161,8 +161,8 @@ void FinishMessage(Hwnd hwnd) {
     HideWaitIndicator(hwnd, 1);
 }
 
-// The right button's action in the click wait. Returns true when the wait is
-// to be left at once.
+}  // namespace
+
 bool RunRightButtonAction(Hwnd hwnd, bool read) {
     switch (Settings.mouse) {
         case 2: return read;
@@ -176,6 +176,8 @@ bool RunRightButtonAction(Hwnd hwnd, bool read) {
     }
     return false;
 }
+
+namespace {
 
 // What one pass of the click wait decided.
 enum class ClickPass { Wait, EndTest, Leave };

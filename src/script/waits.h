@@ -34,6 +34,9 @@ s32 ElapsedSince(u32 t);
 // page_full 1: the renderer waits because the page is full, and the voice
 // does not hold the wait.
 void WaitForClickAtMessageEnd(platform::Hwnd hwnd, s32 page_full);
+// The right button's action in the click wait, by the "mouse" setting; read:
+// the current text counts as read. True when the wait is to be left at once.
+bool RunRightButtonAction(platform::Hwnd hwnd, bool read);
 // The auto-mode delay in timer ticks for an "autolong" value.
 s32 GetAutoModeDelay(s32 autolong);
 void WaitCharacterDelay(platform::Hwnd hwnd);

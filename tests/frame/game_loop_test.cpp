@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "base/format.h"
@@ -14,24 +15,61 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/command_table.h"
+#include "script/interpreter.h"
 #include "support/engine_env.h"
 #include "support/scenario_assembler.h"
 
 namespace velmora {
 namespace {
 
-enum class RunEnd { End, Quit, ReturnToMenu, FatalAfterMenuRequest, WindowSystemQuit };
+enum class RunEnd {
+    End,
+    Quit,
+    ReturnToMenu,
+    FatalAfterMenuRequest,
+    WindowSystemQuit,
+    FatalWithCloseQueued,   // a close arrives while the fatal box is up
+    CloseTwice,             // the player confirms the quit, then closes again
+    CloseInLastPump,        // the close is seen in the pump before the end statement
+    ShakeAndEnd,            // the timer shake is on when the run ends
+};
 
 std::vector<RunEnd> g_plan;
 size_t g_runs = 0;
+platform::HeadlessBackend* g_backend = nullptr;
+// What each run found when its command ran.
+std::vector<s32> g_depth_at_start;
+std::vector<s32> g_shake_at_start;
 
 // Stands in for a command of the start scenario: each run ends its own way.
 s32 EndThisRun(platform::Hwnd hwnd, const CommandArgs&) {
     RunEnd how = g_runs < g_plan.size() ? g_plan[g_runs] : RunEnd::Quit;
     ++g_runs;
+    g_depth_at_start.push_back(ScriptCallStack.depth);
+    g_shake_at_start.push_back(ShakeMode);
     switch (how) {
         case RunEnd::End:
             break;  // the scenario's end statement follows
+        case RunEnd::FatalWithCloseQueued:
+            platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
+            FatalError(hwnd, 9, "");
+            break;
+        case RunEnd::CloseTwice:
+            g_backend->QueueBoxAnswer(platform::IDOK);
+            platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
+            PumpOnceAndCheckQuit(MainWindow);  // takes the close
+            PumpOnceAndCheckQuit(MainWindow);  // asks; the player says OK
+            platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
+            PumpOnceAndCheckQuit(MainWindow);
+            break;
+        case RunEnd::CloseInLastPump:
+            g_backend->QueueBoxAnswer(platform::IDOK);
+            platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
+            break;
+        case RunEnd::ShakeAndEnd:
+            ShakeMode = 3;
+            ShakeStepTick = TickCounter;
+            break;
         case RunEnd::Quit:
             EngineState = 3;
             ReturnTarget = 0;
@@ -61,32 +99,59 @@ s32 FreeOpcode() {
 
 TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
     struct Case {
+        const char* what;
         std::vector<RunEnd> plan;
         size_t runs;
+        bool inside_call = false;   // every run ends inside a CALL
+        size_t questions = 0;       // quit questions asked (answered OK)
     };
+    const std::vector<RunEnd> eleven_ends(11, RunEnd::End);
     const Case cases[] = {
-        {{RunEnd::Quit}, 1},
-        {{RunEnd::End, RunEnd::End, RunEnd::Quit}, 3},
-        {{RunEnd::ReturnToMenu, RunEnd::Quit}, 2},
-        {{RunEnd::FatalAfterMenuRequest}, 1},
-        {{RunEnd::WindowSystemQuit}, 1},
+        {"quit", {RunEnd::Quit}, 1},
+        {"two ends, then quit", {RunEnd::End, RunEnd::End, RunEnd::Quit}, 3},
+        {"return to the menu, then quit", {RunEnd::ReturnToMenu, RunEnd::Quit}, 2},
+        {"fatal after a menu request", {RunEnd::FatalAfterMenuRequest}, 1},
+        {"the window system quits", {RunEnd::WindowSystemQuit}, 1},
+        {"a close during the fatal box", {RunEnd::FatalWithCloseQueued}, 1},
+        {"a second close after the confirmed quit", {RunEnd::CloseTwice}, 1, false, 1},
+        {"a close in the last pump is asked in the next run", {RunEnd::CloseInLastPump}, 1, false, 1},
+        {"eleven runs that end inside a CALL", eleven_ends, 12, true},
+        {"the shake stops with the run", {RunEnd::ShakeAndEnd, RunEnd::Quit}, 2},
     };
     const s32 op = FreeOpcode();
     ASSERT_GE(op, 0);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         testing::EngineEnv env;
         CommandEntry saved = CommandTable[op];
         CommandTable[op].handler = &EndThisRun;
         char source[64];
         FormatText(source, "label 0\ncmd %d\nend\n", op);
-        ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), {{5, testing::AssembleScenario(source)}}));
+        std::map<s32, std::vector<u8>> blocks;
+        if (c.inside_call) {
+            blocks[5] = testing::AssembleScenario("label 0\ncall 6, 0, 1\nlabel 1\nend\n");
+            blocks[6] = testing::AssembleScenario(source);
+        } else {
+            blocks[5] = testing::AssembleScenario(source);
+        }
+        ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), blocks));
+        g_backend = &env.backend();
         g_plan = c.plan;
         g_runs = 0;
+        g_depth_at_start.clear();
+        g_shake_at_start.clear();
         ASSERT_EQ(InitProcess(), 1);
         ASSERT_EQ(PrepareEnvironment(), 1);
         ASSERT_EQ(CreateMainWindowAndTimer(), 1);
         EXPECT_EQ(RunGame(MainWindow), 1);
         EXPECT_EQ(g_runs, c.runs);
+        EXPECT_EQ(g_depth_at_start, std::vector<s32>(g_runs, c.inside_call ? 1 : 0));
+        EXPECT_EQ(g_shake_at_start, std::vector<s32>(g_runs, 0));
+        size_t asked = 0;
+        for (const auto& box : env->Boxes()) {
+            asked += box.request.text_utf8.find("ゲームを終了します。よろしいですか？") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(asked, c.questions);
         DestroyMainWindowAndTimer(MainWindow);
         CommandTable[op] = saved;
     }

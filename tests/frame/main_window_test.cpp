@@ -105,6 +105,7 @@ struct LatchCase {
     s32 ignore_release = 0;
     std::vector<Input> inputs;
     Latches expect;
+    s32 engine_state = 0;
 };
 
 void SetAllLatches() {
@@ -122,6 +123,7 @@ TEST_P(LatchTable, ScriptedInput) {
     MessageBoxOpen = c.box_open;
     ScreenMode = c.screen_mode;
     ReturnTarget = c.return_target;
+    EngineState = c.engine_state;
     IgnoreNextLeftRelease = c.ignore_release;
     if (c.close_greyed) EnableSystemMenuItem(MainWindow, SC_CLOSE, false);
     for (const Input& in : c.inputs) {
@@ -194,6 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         LatchCase{"AltEnterFromFullScreen", 3, 0, 0, false, 1, 0, 0, {kAlt, Down(VK_RETURN)}, {.screen_mode = 0}},
         // A close asks to quit, whatever request was pending.
         LatchCase{"CloseAsksToQuit", 3, 0, 0, false, 0, 1, 0, {{Do::Close}}, {.engine_state = 2}},
+        // A stop already decided (a confirmed quit or return, a fatal error) stands.
+        LatchCase{"CloseDuringAStopKeepsIt", 3, 0, 0, false, 0, 1, 0, {{Do::Close}},
+                  {.engine_state = 3, .return_target = 1}, 3},
         LatchCase{"AltF4AsksToQuit", 3, 0, 0, false, 0, 1, 0, {kAlt, Down(VK_F1 + 3)}, {.engine_state = 2}},
         // A box that may not be interrupted greys the close entry.
         LatchCase{"CloseWhileCloseGreyed", 3, 0, 1, true, 0, 0, 0, {{Do::Close}}, {}},

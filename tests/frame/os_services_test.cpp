@@ -3,11 +3,13 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "frame/os_services.h"
 #include "frame/pump.h"
 #include "platform/system.h"
+#include "script/variables.h"
 #include "support/engine_env.h"
 
 namespace velmora {
@@ -156,6 +158,46 @@ TEST(Allocators, FailureShowsOneFatalBoxAndStops) {
     ASSERT_EQ(env->Boxes().size(), 1u);
     EXPECT_NE(env->Boxes()[0].request.text_utf8.find("1000 Byte"), std::string::npos);
     EXPECT_EQ(EngineState, 3);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(GameDisc, OnlyOpticalAndRemovableVolumesHowManyMountsComeFirst) {
+    using Volume = platform::Backend::Volume;
+    std::vector<Volume> many_fixed;
+    for (int i = 0; i < 40; ++i) many_fixed.push_back({"/srv/v" + std::to_string(i), "other", false, false});
+    struct Case {
+        const char* what;
+        std::vector<Volume> volumes;
+        bool found;
+        const char* root;
+    };
+    auto with = [&](Volume v) {
+        std::vector<Volume> list = many_fixed;
+        list.push_back(std::move(v));
+        return list;
+    };
+    const Case cases[] = {
+        {"an optical disc after forty fixed mounts", with({"/media/cd", "VELMORA", true, false}), true, "/media/cd"},
+        {"a removable stick", with({"/media/stick", "velmora", false, true}), true, "/media/stick"},
+        {"a fixed volume with the label", with({"/data", "velmora", false, false}), false, nullptr},
+        {"no volume at all", {}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::EngineEnv env;
+        env->set_volumes(c.volumes);
+        char letter = FindGameDisc(0);
+        EXPECT_EQ(letter != 0, c.found);
+        EXPECT_EQ(GetVarBits(247, 1u << 5), c.found ? 1u : 0u);
+        if (c.found) {
+            EXPECT_STREQ(DiscRoot, c.root);
+        }
+    }
 }
 
 }  // namespace

@@ -175,6 +175,31 @@ TEST_F(PumpTest, TimerOneCountsTicksAndShakesEveryFiveTicks) {
     EXPECT_EQ(phases, (std::vector<s32>{3, 1, 3, 1}));
 }
 
+TEST_F(PumpTest, PointerMotionNeitherStarvesTimerOneNorDelaysAClick) {
+    ASSERT_NE(SetTimer(MainWindow, 1, 50, &OnTimerTick), 0u);
+    const u32 start = env->Now();
+    // A fast pointer: two moves every millisecond, more than a pump takes.
+    for (u32 ms = 1; ms <= 2000; ++ms) {
+        env->ScheduleMove(start + ms, 100 + static_cast<s32>(ms % 300), 200);
+        env->ScheduleMove(start + ms, 101 + static_cast<s32>(ms % 300), 201);
+    }
+    env->ScheduleButton(start + 1000, VK_LBUTTON, true, 150, 200);
+    env->ScheduleButton(start + 1010, VK_LBUTTON, false, 150, 200);
+    u32 click_seen = 0;
+    s32 ticks_at_1000 = -1;
+    for (u32 pass = 1; pass <= 2000; ++pass) {
+        SleepFor(1);
+        PumpOnceAndCheckQuit(MainWindow);
+        if (ClickRequest != 0 && click_seen == 0) click_seen = env->Now() - start;
+        if (env->Now() - start == 1000) ticks_at_1000 = TickCounter;
+    }
+    EXPECT_GE(ticks_at_1000, 18);
+    EXPECT_GE(TickCounter, 38);
+    EXPECT_GE(click_seen, 1010u);
+    EXPECT_LE(click_seen, 1013u);
+    EXPECT_LE(QueuedMessageCount(), 1u);  // the moves were merged, not queued
+}
+
 TEST_F(PumpTest, LateTimerTicksOnce) {
     SetTimer(MainWindow, 1, 50, &OnTimerTick);
     env->Advance(500);
@@ -198,6 +223,19 @@ TEST(Random, RangeAndStirring) {
     env->Advance(12345);
     for (int i = 0; i < 8; ++i) b.push_back(RandomBelow(65535));
     EXPECT_NE(a, b);
+}
+
+TEST(Random, StateStepsAsItsTwoWordsSay) {
+    testing::EngineEnv env;
+    EXPECT_EQ(RandomState[0], 0x93713175u);
+    EXPECT_EQ(RandomState[1], 0x57131739u);
+    RandomState[0] = 0x00000003u;
+    RandomState[1] = 0xFFFF0001u;
+    const u32 t = Milliseconds();
+    const u32 s1 = 0x00000003u + 0xFFFF0001u + t;
+    EXPECT_EQ(RandomBelow(1000), ((s1 >> 16) * 1000u) >> 16);
+    EXPECT_EQ(RandomState[0], 0xFFFF8000u);  // the old second word rotated right by one
+    EXPECT_EQ(RandomState[1], s1);
 }
 
 TEST(Wheel, LatchFollowsTheLastMessage) {

@@ -12,6 +12,7 @@
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/os_services.h"
+#include "media/stand_ins.h"
 #include "platform/registry.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
@@ -80,10 +81,8 @@ TEST_F(SettingsTest, DefaultsWhenNothingIsStored) {
     EXPECT_EQ(s.voice2, 1);
     EXPECT_EQ(s.voicechr, 0xFFFF);
     EXPECT_EQ(s.mastervol, 100);
-    EXPECT_EQ(s.bgmvol, 30);
-    EXPECT_EQ(s.voivol, 70);
-    EXPECT_EQ(s.sevol, 50);
-    EXPECT_EQ(s.bgvvol, 50);
+    EXPECT_EQ(std::vector<s32>(ChannelVolumes, ChannelVolumes + kSoundChannelCount),
+              (std::vector<s32>{30, 70, 50, 50, 50, 50, 50, 50}));
     EXPECT_EQ(s.mouse, 3);
     EXPECT_EQ(s.hint, 1);
     EXPECT_EQ(GetVarBits(247, 0x18), 1u);  // hint 1: bit 3
@@ -112,44 +111,48 @@ TEST_F(SettingsTest, RangesSwitchesAndMalformedValues) {
     struct Case {
         const char* name;
         std::optional<RegistryValue> stored;
-        s32 SettingValues::*field;
+        s32* field;
         s32 expected;
     };
+    SettingValues& s = Settings;
     const Case cases[] = {
-        {"mastervol", Dword(0xFFFFFFFFu), &SettingValues::mastervol, 100},
-        {"mastervol", Dword(100), &SettingValues::mastervol, 100},
-        {"mastervol", Dword(0), &SettingValues::mastervol, 0},
-        {"bgmvol", Dword(100), &SettingValues::bgmvol, 100},
-        {"bgmvol", Dword(101), &SettingValues::bgmvol, 30},
-        {"voivol", Dword(101), &SettingValues::voivol, 70},
-        {"sevol", Dword(101), &SettingValues::sevol, 50},
-        {"bgvvol", Dword(0x80000000u), &SettingValues::bgvvol, 50},
-        {"mouse", Dword(9), &SettingValues::mouse, 9},
-        {"mouse", Dword(10), &SettingValues::mouse, 3},
-        {"hint", Dword(2), &SettingValues::hint, 2},
-        {"hint", Dword(3), &SettingValues::hint, 0},
-        {"speed", Dword(9), &SettingValues::speed, 9},
-        {"speed", Dword(10), &SettingValues::speed, 2},
-        {"messwa", Dword(4), &SettingValues::messwa, 4},
-        {"messwa", Dword(5), &SettingValues::messwa, 3},
-        {"autolong", Dword(10), &SettingValues::autolong, 4},
-        {"voicechr", Dword(0x12345), &SettingValues::voicechr, 0x2345},
-        {"wwait", Dword(7), &SettingValues::wwait, 1},
-        {"bgm", Dword(0), &SettingValues::bgm, 0},
-        {"bgm", Text("0", true), &SettingValues::bgm, 1},  // wrong type: absent
-        {"bgm", RegistryValue{REG_DWORD, {0, 0}}, &SettingValues::bgm, 1},  // wrong size
-        {"bgm", RegistryValue{REG_DWORD, {0, 0, 0, 0, 0}}, &SettingValues::bgm, 1},
-        {"voice2", std::nullopt, &SettingValues::voice2, 1},
-        {"fsmodedef", Dword(2), &SettingValues::fsmodedef, 2},
-        {"fsmodedef", Dword(0), &SettingValues::fsmodedef, 1},
-        {"fsmodedef", Dword(3), &SettingValues::fsmodedef, 1},
+        {"mastervol", Dword(0xFFFFFFFFu), &s.mastervol, 100},
+        {"mastervol", Dword(100), &s.mastervol, 100},
+        {"mastervol", Dword(0), &s.mastervol, 0},
+        {"bgmvol", Dword(100), &ChannelVolumes[0], 100},
+        {"bgmvol", Dword(101), &ChannelVolumes[0], 30},
+        {"voivol", Dword(64), &ChannelVolumes[1], 64},
+        {"voivol", Dword(101), &ChannelVolumes[1], 70},
+        {"sevol", Dword(20), &ChannelVolumes[7], 20},
+        {"sevol", Dword(101), &ChannelVolumes[3], 50},
+        {"bgvvol", Dword(10), &ChannelVolumes[6], 10},
+        {"bgvvol", Dword(0x80000000u), &ChannelVolumes[5], 50},
+        {"mouse", Dword(9), &s.mouse, 9},
+        {"mouse", Dword(10), &s.mouse, 3},
+        {"hint", Dword(2), &s.hint, 2},
+        {"hint", Dword(3), &s.hint, 0},
+        {"speed", Dword(9), &s.speed, 9},
+        {"speed", Dword(10), &s.speed, 2},
+        {"messwa", Dword(4), &s.messwa, 4},
+        {"messwa", Dword(5), &s.messwa, 3},
+        {"autolong", Dword(10), &s.autolong, 4},
+        {"voicechr", Dword(0x12345), &s.voicechr, 0x2345},
+        {"wwait", Dword(7), &s.wwait, 1},
+        {"bgm", Dword(0), &s.bgm, 0},
+        {"bgm", Text("0", true), &s.bgm, 1},  // wrong type: absent
+        {"bgm", RegistryValue{REG_DWORD, {0, 0}}, &s.bgm, 1},  // wrong size
+        {"bgm", RegistryValue{REG_DWORD, {0, 0, 0, 0, 0}}, &s.bgm, 1},
+        {"voice2", std::nullopt, &s.voice2, 1},
+        {"fsmodedef", Dword(2), &s.fsmodedef, 2},
+        {"fsmodedef", Dword(0), &s.fsmodedef, 1},
+        {"fsmodedef", Dword(3), &s.fsmodedef, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove(platform::RegistryFile(RegistryRoot::CurrentUser).c_str());
         if (c.stored) User(c.name, *c.stored);
         LoadRegistrySettings();
-        EXPECT_EQ(Settings.*c.field, c.expected);
+        EXPECT_EQ(*c.field, c.expected);
     }
 }
 

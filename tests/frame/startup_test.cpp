@@ -67,8 +67,10 @@ void SetUserDword(const char* name, u32 value) {
 }
 
 TEST(DirectXQuestion, AskedOnlyWithCtrlHeld) {
+    // Ctrl 1: pressed, as a key message; 2: held since before the start, so
+    // only the desktop's key state knows it.
     struct Case {
-        bool ctrl;
+        int ctrl;
         s32 answer;
         u32 fsmode;
         s32 nodx;
@@ -76,13 +78,14 @@ TEST(DirectXQuestion, AskedOnlyWithCtrlHeld) {
         size_t boxes;
     };
     const Case cases[] = {
-        {false, IDNO, 2, 0, 2, 0},  {true, IDYES, 2, 0, 2, 1}, {true, IDNO, 2, 1, 1, 1},
-        {true, IDNO, 1, 1, 1, 1},   {true, IDNO, 0, 1, 0, 1},  {true, IDYES, 0, 0, 0, 1},
+        {0, IDNO, 2, 0, 2, 0}, {1, IDYES, 2, 0, 2, 1}, {1, IDNO, 2, 1, 1, 1}, {1, IDNO, 1, 1, 1, 1},
+        {1, IDNO, 0, 1, 0, 1}, {1, IDYES, 0, 0, 0, 1}, {2, IDNO, 2, 1, 1, 1},
     };
     for (const Case& c : cases) {
         testing::EngineEnv env;
         SetUserDword("fsmode", c.fsmode);
-        if (c.ctrl) env->ScheduleKey(0, VK_CONTROL, true);
+        if (c.ctrl == 1) env->ScheduleKey(0, VK_CONTROL, true);
+        if (c.ctrl == 2) env->set_held_keys({VK_SHIFT, VK_CONTROL});
         env->QueueBoxAnswer(c.answer);
         ASSERT_EQ(PrepareEnvironment(), 1);
         EXPECT_EQ(Settings.nodx, c.nodx) << c.ctrl << c.answer << c.fsmode;

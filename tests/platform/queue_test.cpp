@@ -71,6 +71,37 @@ TEST_F(QueueTest, PostedInOrderThenQuitThenPaintThenTimer) {
     EXPECT_EQ(order, (std::vector<u32>{WM_USER + 1, WM_USER + 2, WM_QUIT, WM_PAINT, WM_TIMER}));
 }
 
+TEST_F(QueueTest, MovesMergeUpToTheNextInputAndYieldToADueTimer) {
+    const u32 t = env->Now();
+    env->ScheduleMove(t, 5, 5);
+    env->ScheduleMove(t, 6, 7);
+    env->ScheduleButton(t, VK_LBUTTON, true, 6, 7);
+    env->ScheduleMove(t, 8, 9);
+    env->ScheduleMove(t, 30, 40);  // dragging: the button is down
+    PollBackendEvents();
+    PostMessage(hwnd, WM_USER, 0, 0);
+    EXPECT_EQ(Drain(), (std::vector<u32>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_USER}));
+    std::vector<Msg> moves;
+    for (const Msg& m : g_seen) {
+        if (m.message == WM_MOUSEMOVE) moves.push_back(m);
+    }
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].lparam, MakeLParam(6, 7));
+    EXPECT_EQ(moves[0].wparam & MK_LBUTTON, 0u);
+    EXPECT_EQ(moves[1].lparam, MakeLParam(30, 40));
+    EXPECT_EQ(moves[1].wparam & MK_LBUTTON, MK_LBUTTON);
+
+    // A due timer goes before a queued move, not before other input.
+    SetTimer(hwnd, 3, 10, nullptr);
+    env->Advance(10);
+    env->ScheduleMove(env->Now(), 50, 50);
+    env->ScheduleButton(env->Now(), VK_LBUTTON, false, 50, 50);
+    EXPECT_EQ(Drain(), (std::vector<u32>{WM_TIMER, WM_MOUSEMOVE, WM_LBUTTONUP}));
+    env->Advance(10);
+    env->ScheduleButton(env->Now(), VK_RBUTTON, true, 50, 50);
+    EXPECT_EQ(Drain(), (std::vector<u32>{WM_RBUTTONDOWN, WM_TIMER}));
+}
+
 TEST_F(QueueTest, RangeFilterTakesTheMatchingMessageFirst) {
     PostMessage(hwnd, WM_USER + 1, 0, 0);
     PostMessage(hwnd, 0x468, 0, 0);

@@ -48,14 +48,16 @@ TEST(MessageQueue, LinesSurviveAReloadOfTheScenarioBuffer) {
     EXPECT_STREQ(MessageLineText(0), "first");
 }
 
-TEST(MessageQueue, RefusesThe1025thLineWithFatal9) {
+TEST(MessageQueue, Holds1023LinesAndTheirTerminatorThe1024thIsFatal9) {
     ScriptEnv env;
-    for (int i = 0; i < kMessageQueueSlots; ++i) ASSERT_EQ(QueueMessageLine(kLinePlain, MessageLineRef::Engine("a")), 1);
+    for (int i = 0; i < 1023; ++i) ASSERT_EQ(QueueMessageLine(kLinePlain, MessageLineRef::Engine("a")), 1);
     EXPECT_EQ(env.FatalKind(), -1);
+    EXPECT_EQ(MessageLineText(1023), nullptr);  // the terminator
     EXPECT_EQ(QueueMessageLine(kLinePlain, MessageLineRef::Engine("b")), 0);
     EXPECT_EQ(env.FatalKind(), kFatalScenarioCode);
-    EXPECT_EQ(MessageQueue.count, kMessageQueueSlots);
-    EXPECT_STREQ(MessageLineText(kMessageQueueSlots - 1), "a");
+    EXPECT_EQ(MessageQueue.count, 1023);
+    EXPECT_STREQ(MessageLineText(1022), "a");
+    EXPECT_EQ(MessageLineText(1023), nullptr);
 }
 
 TEST(MessageQueue, ButtonSlotsResolveToTheButtonTextTable) {

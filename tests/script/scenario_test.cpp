@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/script_env.h"
+#include "script/variables.h"
 
 namespace velmora {
 namespace {
@@ -100,14 +102,16 @@ TEST(LoadScenario, NewScenarioClearsViewerExitAndReadsTheArchive) {
     EXPECT_EQ(ScenarioBlock.code_size, 10u);
 }
 
-TEST(LoadScenario, FailedLoadLeavesNoScenarioCurrent) {
+TEST(LoadScenario, FailedLoadLeavesNoBlockButKeepsTheNumberAskedFor) {
     ScriptEnv env;
     env.Install({{0, "label 0\nend\n"}});
     ASSERT_EQ(LoadScenario(platform::kNoWindow, 0, 0), 1);
     EXPECT_EQ(LoadScenario(platform::kNoWindow, 7, 0), 0);  // no such entry
-    EXPECT_EQ(ScriptPosition.scenario, -1);
+    EXPECT_EQ(ScriptPosition.scenario, 7);
+    EXPECT_EQ(ScenarioBlock.code, nullptr);
     EXPECT_EQ(ScenarioBlock.code_size, 0u);
-    // The same number is read again next time, not taken as loaded.
+    // Without a block the same number is read again, not taken as loaded.
+    EXPECT_EQ(LoadScenario(platform::kNoWindow, 7, 0), 0);
     EXPECT_EQ(LoadScenario(platform::kNoWindow, 0, 0), 1);
     EXPECT_EQ(ScenarioBlock.code_size, 1u);
 }
@@ -123,7 +127,10 @@ TEST(LoadScenario, StatementsIntoAScenarioThatCannotBeLoadedStopWithFatal13) {
         env.Install({{0, source}});
         env.Run();
         EXPECT_EQ(env.FatalKind(), kFatalFileRead);
-        EXPECT_EQ(ScriptPosition.scenario, -1);
+        EXPECT_EQ(ScriptPosition.scenario, 7);
+        // The message names the scenario that could not be loaded.
+        ASSERT_FALSE(env.engine()->Boxes().empty());
+        EXPECT_NE(env.engine()->Boxes().back().request.text_utf8.find("シナリオNo.7 "), std::string::npos);
     }
     // RETURN into a caller that is gone.
     ScriptEnv env;
@@ -154,21 +161,48 @@ TEST(LoadScenario, MalformedBlocksAreRefusedWithFatalError13) {
         env.InstallBlocks({{0, block}}, /*compress=*/false);
         EXPECT_EQ(LoadScenario(platform::kNoWindow, 0, 0), 0);
         EXPECT_EQ(env.FatalKind(), kFatalFileRead);
-        EXPECT_EQ(ScriptPosition.scenario, -1);
+        EXPECT_EQ(ScenarioBlock.code, nullptr);
     }
     // A label at the very end of the code is sound.
     std::vector<u8> at_end = Block({{0, 3}}, 3);
     EXPECT_EQ(AttachScenarioBlock(at_end.data(), at_end.size()), 1);
 }
 
-TEST(LoadScenario, StringOutsideThePoolIsFatalAndUnterminatedPoolEndsAtGuard) {
+TEST(Operands, MayRunIntoThePoolButNotPastTheBlock) {
+    // Entry at 1: SET word 0 to 1, then a GOTO whose offset's high byte is the
+    // pool's first byte; it goes to the END at 0.
+    const u8 code[] = {0x11, 0x04, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x01, 0x00, 0xFF, 0x08, 0x00};
+    for (size_t pool : {1u, 0u}) {
+        SCOPED_TRACE(pool != 0 ? "into the pool" : "past the block");
+        std::vector<u8> block = Block({{0, 1}}, sizeof code, pool);
+        std::copy(std::begin(code), std::end(code), block.begin() + kScenarioHeadSize + 4);
+        ScriptEnv env;
+        env.InstallBlocks({{0, block}}, /*compress=*/false);
+        env.Run();
+        EXPECT_EQ(VariableWords[0], 1);
+        EXPECT_EQ(env.FatalKind(), pool != 0 ? -1 : kFatalScenarioCode);
+    }
+}
+
+TEST(Operands, StringOutsideThePoolIsRefusedWhereItsTextIsRead) {
+    {
+        // A command that never reads its text takes any offset.
+        ScriptEnv env;
+        env.Install({{0, "label 0\ncmd 255, #300\nend\n"}});
+        env.Run();
+        EXPECT_EQ(env.FatalKind(), -1);
+    }
     {
         ScriptEnv env;
         env.Install({{0, "label 0\ncmd QueueLine, #3\nend\n"}});
         env.Run();
-        EXPECT_EQ(env.FatalKind(), kFatalFileRead);
+        EXPECT_EQ(env.FatalKind(), -1);
         EXPECT_STREQ(MessageLineText(0), "");
+        EXPECT_EQ(env.FatalKind(), kFatalScenarioOperand);
     }
+}
+
+TEST(LoadScenario, UnterminatedPoolEndsAtGuard) {
     {
         ScriptEnv env;
         std::vector<u8> block = AssembleScenario("label 0\ncmd QueueLine, \"AB\"\nend\n");

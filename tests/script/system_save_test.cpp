@@ -191,7 +191,11 @@ TEST_F(SystemSaveTest, RecordValuesKeepTheRegistryRanges) {
         {0x55, 0xC8, &ChannelVolumes[6], 50},   {0x3B, 3, &Settings.hint, 0},
         {0x37, 10, &Settings.speed, 2},         {0x59, 5, &Settings.messwa, 3},
         {0x3C, 0xC8, &Settings.autolong, 4},    {0x35, 3, &ScreenMode, 0},
-        {0x25, 0x80, &Settings.bgm, 1},         {0x24, 7, &HoverHintsEnabled, 1},
+        {0x25, 0x80, &Settings.bgm, 1},
+        // Bytes without a registry value are read sign-extended, as they stand.
+        {0x24, 7, &HoverHintsEnabled, 7},       {0x28, 0xFF, &Settings.bgv, -1},
+        {0x5C, 0x80, &Settings.reserved1, -128}, {0x5D, 2, &Settings.reserved2, 2},
+        {0x5E, 0xFE, &Settings.namecolour, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << "offset " << c.offset << " byte " << int{c.byte});
@@ -345,9 +349,9 @@ TEST_F(SystemSaveTest, ARandomFileOfTheRightSizeLoadsInRange) {
         Put(bytes);
         ASSERT_EQ(LoadSystemSave(platform::kNoWindow), 1);
         const SettingValues& s = Settings;
-        for (s32 v : {HoverHintsEnabled, s.bgm, s.se, s.voice, s.bgv, s.voice2, s.cd, s.mouseauto, s.hair, s.logo,
-                      s.wwait, s.nfcolor, s.ncd, s.bcgeffect, s.m_skip, s.reserved1, s.reserved2, s.namecolour,
-                      s.mcolkidoku, s.vcancelstop}) {
+        // The switches with a registry value; the other bytes come back as they stand.
+        for (s32 v : {s.bgm, s.se, s.voice, s.voice2, s.cd, s.mouseauto, s.hair, s.logo, s.wwait, s.nfcolor, s.ncd,
+                      s.bcgeffect, s.m_skip, s.mcolkidoku, s.vcancelstop}) {
             EXPECT_TRUE(v == 0 || v == 1) << v;
         }
         EXPECT_LE(static_cast<u32>(s.mouse), 9u);

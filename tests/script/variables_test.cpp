@@ -109,17 +109,20 @@ TEST_F(VariablesTest, ReadMarksSitOneBitPerLabel) {
     }
 }
 
-TEST_F(VariablesTest, PositionsWithoutAMarkAreUnreadAndMarkNothing) {
-    // No scenario loaded, scenarios past the table, labels past 2047 (a label
-    // above 32767 is held as a negative number).
-    const s32 cases[][2] = {{-1, 0}, {1024, 0}, {32767, 5}, {0, 2048}, {3, 40000}, {1023, -1}};
+TEST_F(VariablesTest, PositionsWithoutAMarkMarkNothing) {
+    // No scenario loaded and labels past 2047 (a label above 32767 is held as
+    // a negative number) are unread; scenarios past the table count as read.
+    const s32 cases[][3] = {{-1, 0, 0}, {1024, 0, 1}, {32767, 5, 1}, {1024, 3000, 1},
+                            {0, 2048, 0}, {3, 40000, 0}, {1023, -1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "scenario " << c[0] << " label " << c[1]);
         At(c[0], c[1]);
         MarkTextRead(platform::kNoWindow, 1);
         EXPECT_TRUE(NoReadMarks());
-        EXPECT_EQ(IsTextRead(platform::kNoWindow), 0);
-        EXPECT_EQ(StopSkipAtUnread(platform::kNoWindow), 0);
+        EXPECT_EQ(IsTextRead(platform::kNoWindow), c[2]);
+        EXPECT_EQ(StopSkipAtUnread(platform::kNoWindow), c[2]);
+        MarkTextRead(platform::kNoWindow, 0);
+        EXPECT_EQ(StopSkipAtUnread(platform::kNoWindow), c[2]);
     }
 }
 
@@ -197,18 +200,21 @@ TEST_F(VariablesTest, SceneFlags) {
     EXPECT_TRUE(env_->Boxes().empty());
 }
 
-TEST_F(VariablesTest, SceneFlagsOutsideTheTableAreRefused) {
+TEST_F(VariablesTest, SceneFlagsOutsideTheTableSetNothingButTheCommandGoesOn) {
     for (s32 flag : {256, -1, -15, 1000}) {
         SCOPED_TRACE(flag);
         ResetVariables();
         Settings.hint = 0;
         VariableWords[15] = 1;
         SetVarBits(249, 0x01C0, 1);
-        std::vector<u16> before(VariableWords, VariableWords + kVariableWordCount);
         size_t boxes = env_->Boxes().size();
         SetSceneFlag(platform::kNoWindow, flag);
-        EXPECT_EQ(std::vector<u16>(VariableWords, VariableWords + kVariableWordCount), before);
-        EXPECT_EQ(Settings.hint, 0);
+        for (s32 w = kSceneFlagFirstWord; w < kSceneFlagFirstWord + kSceneFlagCount / 16; ++w) {
+            EXPECT_EQ(VariableWords[w], 0) << "word " << w;
+        }
+        EXPECT_EQ(VariableWords[15], 0);
+        EXPECT_EQ(GetVarBits(249, 0x01C0), flag >= 160 ? 3u : 4u);
+        EXPECT_EQ(Settings.hint, flag >= 160 ? 1 : 0);
         ASSERT_EQ(env_->Boxes().size(), boxes + 1);
         EXPECT_EQ(env_->Boxes().back().request.text_utf8, "シーンフラグエラー");
         EXPECT_EQ(env_->Boxes().back().request.caption_utf8, "");
@@ -235,6 +241,12 @@ TEST_F(VariablesTest, ASceneFlagEndsAReplayOnceItsJumpIsDone) {
     EXPECT_EQ(LeaveScriptFlag, 1);
     EXPECT_EQ(VariableWords[216], 0x0018);
     EXPECT_EQ(GetVarBits(249, 0x01C0), 4u);
+    // A flag outside the table still ends the replay.
+    LeaveScriptFlag = 0;
+    SetSceneFlag(platform::kNoWindow, 300);
+    EXPECT_EQ(LeaveScriptFlag, 1);
+    EXPECT_EQ(VariableWords[216], 0x0018);
+    EXPECT_EQ(GetVarBits(249, 0x01C0), 3u);
 }
 
 TEST_F(VariablesTest, SettingsMirrorRoundTrip) {

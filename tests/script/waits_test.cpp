@@ -421,6 +421,17 @@ TEST_F(WaitsTest, ClickWaitOnReadAndUnreadText) {
     }
 }
 
+TEST_F(WaitsTest, PointerMotionNeitherDelaysTheClickWaitNorStopsTimerOne) {
+    Start();
+    RunTimerOne();
+    for (u32 ms = 1; ms <= 3000; ++ms) env().ScheduleMove(At(ms), 200 + static_cast<s32>(ms % 200), 300);
+    Click(1000);
+    WaitForClickAtMessageEnd(MainWindow, 0);
+    EXPECT_GE(Elapsed(), 1010u);
+    EXPECT_LE(Elapsed(), 1013u);
+    EXPECT_GE(TickCounter, 19);
+}
+
 TEST_F(WaitsTest, ClickWaitEndsOnTheReleaseOfAControlPressedDuringIt) {
     Start();
     env().ScheduleKey(At(100), VK_CONTROL, true);
@@ -507,6 +518,17 @@ TEST_F(WaitsTest, RightButtonActionByMouseSetting) {
         EXPECT_EQ(StandInChannels[1].sound_id, c.voice_played) << "mouse " << c.mouse;
         EXPECT_EQ(TextWindowHidden, 0);
         EXPECT_EQ(ClickWaitState, 0);
+    }
+}
+
+TEST_F(WaitsTest, OnlyRightButtonActionTwoLeavesTheWaitAndOnlyOnReadText) {
+    for (s32 mouse = 0; mouse <= 9; ++mouse) {
+        if (mouse == 3 || mouse == 4) continue;  // these wait or minimise; covered above
+        Start();
+        Settings.mouse = mouse;
+        for (bool read : {false, true}) {
+            EXPECT_EQ(RunRightButtonAction(MainWindow, read), mouse == 2 && read) << "mouse " << mouse;
+        }
     }
 }
 

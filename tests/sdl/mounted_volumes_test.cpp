@@ -18,7 +18,7 @@ TEST(MountedVolumes, DecodesEscapes) {
     EXPECT_EQ(DecodeLabelName("bad\\xg0"), "bad\\xg0");
 }
 
-TEST(MountedVolumes, ListsBlockDevicesWithLabelsAndMarksOpticalOnes) {
+TEST(MountedVolumes, ListsBlockDevicesWithLabelsAndMarksOpticalAndRemovableOnes) {
     const char* table =
         "sysfs /sys sysfs rw,nosuid 0 0\n"
         "proc /proc proc rw 0 0\n"
@@ -33,7 +33,9 @@ TEST(MountedVolumes, ListsBlockDevicesWithLabelsAndMarksOpticalOnes) {
     std::map<std::string, std::string> labels{{"/dev/sr0", "VELMORA"}, {"/dev/sdc1", "Stick Two"}};
     auto canonical = [](const std::string& dev) { return dev == "/dev/disk/by-uuid/1234" ? std::string("/dev/sdc1") : dev; };
 
-    std::vector<Backend::Volume> v = ParseMountTable(table, labels, canonical);
+    auto removable = [](const std::string& dev) { return dev == "/dev/sdc1" || dev == "/dev/sr0"; };
+
+    std::vector<Backend::Volume> v = ParseMountTable(table, labels, canonical, removable);
     ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[0].root, "/");
     EXPECT_EQ(v[0].label, "");
@@ -41,6 +43,9 @@ TEST(MountedVolumes, ListsBlockDevicesWithLabelsAndMarksOpticalOnes) {
     EXPECT_EQ(v[1].root, "/mnt/My Disk");
     EXPECT_EQ(v[1].label, "Stick Two") << "the label is found through the device's real path";
     EXPECT_FALSE(v[1].optical);
+    EXPECT_TRUE(v[1].removable) << "asked by the device's real path";
+    EXPECT_FALSE(v[0].removable);
+    EXPECT_FALSE(v[2].removable) << "an optical volume is only optical";
     EXPECT_EQ(v[2].root, "/media/cdrom");
     EXPECT_EQ(v[2].label, "VELMORA");
     EXPECT_TRUE(v[2].optical);

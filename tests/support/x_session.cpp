@@ -20,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace velmora::testing {
 
@@ -217,12 +218,17 @@ struct XClient::Lib {
     int (*flush)(Display*) = nullptr;
     XImage* (*get_image)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
     XErrorHandler (*set_error_handler)(XErrorHandler) = nullptr;
+    KeyCode (*keysym_to_keycode)(Display*, KeySym) = nullptr;
+    // The test extension, loaded on first use.
+    void* xtst = nullptr;
+    Bool (*fake_key)(Display*, unsigned, Bool, unsigned long) = nullptr;
 };
 
 XClient::XClient() : lib_(std::make_unique<Lib>()) {}
 
 XClient::~XClient() {
     if (lib_->display != nullptr) lib_->close_display(lib_->display);
+    if (lib_->xtst != nullptr) ::dlclose(lib_->xtst);
     if (lib_->handle != nullptr) ::dlclose(lib_->handle);
 }
 
@@ -235,7 +241,8 @@ bool XClient::Open(const std::string& display_name) {
                     x.Load(x.xfree, "XFree") && x.Load(x.get_attributes, "XGetWindowAttributes") &&
                     x.Load(x.intern_atom, "XInternAtom") && x.Load(x.get_property, "XGetWindowProperty") &&
                     x.Load(x.send_event, "XSendEvent") && x.Load(x.flush, "XFlush") &&
-                    x.Load(x.get_image, "XGetImage") && x.Load(x.set_error_handler, "XSetErrorHandler");
+                    x.Load(x.get_image, "XGetImage") && x.Load(x.set_error_handler, "XSetErrorHandler") &&
+                    x.Load(x.keysym_to_keycode, "XKeysymToKeycode");
     if (!ok) return false;
     // Windows come and go while the tree is walked; a vanished one is not an error.
     x.set_error_handler([](Display*, XErrorEvent*) { return 0; });
@@ -268,6 +275,22 @@ void XClient::Close(unsigned long window) {
     ev.xclient.data.l[1] = CurrentTime;
     x.send_event(x.display, window, False, NoEventMask, &ev);
     x.flush(x.display);
+}
+
+bool XClient::HoldControl(bool down) {
+    Lib& x = *lib_;
+    if (x.display == nullptr) return false;
+    if (x.xtst == nullptr) {
+        x.xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x.xtst == nullptr) return false;
+        x.fake_key = reinterpret_cast<decltype(x.fake_key)>(::dlsym(x.xtst, "XTestFakeKeyEvent"));
+    }
+    KeyCode code = x.keysym_to_keycode(x.display, XK_Control_L);
+    if (x.fake_key == nullptr || code == 0 || !x.fake_key(x.display, code, down ? True : False, CurrentTime)) {
+        return false;
+    }
+    x.flush(x.display);
+    return true;
 }
 
 std::vector<u32> XClient::Screenshot(unsigned long window, int width, int height) {

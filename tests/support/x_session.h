@@ -108,6 +108,10 @@ public:
     // What a window manager's close button does: WM_DELETE_WINDOW.
     void Close(unsigned long window);
 
+    // Presses (or releases) the left Ctrl key on the server, as a player
+    // holding it would; false without the test extension.
+    bool HoldControl(bool down);
+
     // The window's pixels as 0x00RRGGBB, rows top-down; empty when it cannot
     // be read.
     std::vector<u32> Screenshot(unsigned long window, int width, int height);

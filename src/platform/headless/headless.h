@@ -89,6 +89,9 @@ public:
 
     std::vector<Volume> MountedVolumes() override { return volumes_; }
     void set_volumes(std::vector<Volume> v) { volumes_ = std::move(v); }
+    // Keys held since before the program started (no key message for them).
+    std::vector<u32> HeldKeys() override { return held_keys_; }
+    void set_held_keys(std::vector<u32> keys) { held_keys_ = std::move(keys); }
 
     u64 polls() const { return polls_; }
 
@@ -115,6 +118,7 @@ private:
     std::vector<Launch> launches_;
     bool launch_result_ = true;
     std::vector<Volume> volumes_;
+    std::vector<u32> held_keys_;
     u64 polls_ = 0;
     u32 polls_without_time_ = 0;
 };

@@ -40,6 +40,19 @@ std::map<std::string, std::string> ReadLabels() {
     return labels;
 }
 
+// A partition has no flag of its own: the disk it belongs to holds it.
+bool IsRemovable(const std::string& device) {
+    if (device.rfind("/dev/", 0) != 0) return false;
+    std::string name = device.substr(device.rfind('/') + 1);
+    std::string node = Canonical("/sys/class/block/" + name);
+    for (const std::string& folder : {node, node.substr(0, node.rfind('/'))}) {
+        std::ifstream in(folder + "/removable");
+        char flag = 0;
+        if (in >> flag) return flag == '1';
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string DecodeMountField(std::string_view field) {
@@ -71,7 +84,8 @@ std::string DecodeLabelName(std::string_view name) {
 }
 
 std::vector<Backend::Volume> ParseMountTable(std::string_view table, const std::map<std::string, std::string>& labels,
-                                             const std::function<std::string(const std::string&)>& canonical) {
+                                             const std::function<std::string(const std::string&)>& canonical,
+                                             const std::function<bool(const std::string&)>& removable) {
     std::vector<Backend::Volume> volumes;
     std::istringstream lines{std::string(table)};
     std::string line;
@@ -87,6 +101,7 @@ std::vector<Backend::Volume> ParseMountTable(std::string_view table, const std::
         v.root = DecodeMountField(root);
         if (auto it = labels.find(dev); it != labels.end()) v.label = it->second;
         v.optical = optical_fs || dev.rfind("/dev/sr", 0) == 0;
+        v.removable = !v.optical && removable(dev);
         volumes.push_back(std::move(v));
     }
     return volumes;
@@ -97,7 +112,7 @@ std::vector<Backend::Volume> ReadMountedVolumes() {
     if (!in) return {};
     std::ostringstream text;
     text << in.rdbuf();
-    return ParseMountTable(text.str(), ReadLabels(), Canonical);
+    return ParseMountTable(text.str(), ReadLabels(), Canonical, IsRemovable);
 }
 
 }  // namespace velmora::platform

@@ -375,6 +375,27 @@ bool SdlBackend::OpenDocument(const std::string& target, const std::string& fold
 
 std::vector<Backend::Volume> SdlBackend::MountedVolumes() { return ReadMountedVolumes(); }
 
+// SDL's own view of the keyboard, which it takes from the desktop when its
+// video starts (a driver that cannot tell leaves it empty).
+std::vector<u32> SdlBackend::HeldKeys() {
+    SDL_PumpEvents();
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    struct Pair {
+        SDL_Scancode left, right;
+        u32 vk;
+    };
+    static constexpr Pair kModifiers[] = {
+        {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, VK_CONTROL},
+        {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, VK_SHIFT},
+        {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, VK_MENU},
+    };
+    std::vector<u32> held;
+    for (const Pair& p : kModifiers) {
+        if (keys != nullptr && (keys[p.left] != 0 || keys[p.right] != 0)) held.push_back(p.vk);
+    }
+    return held;
+}
+
 bool SdlBackend::UpdateCanvas(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch_bytes) {
     Native* n = Find(hwnd);
     if (n == nullptr || n->canvas == nullptr || pixels == nullptr) return false;

@@ -42,6 +42,7 @@ public:
     bool StartProgram(const std::vector<std::string>& argv, const std::string& folder) override;
     bool OpenDocument(const std::string& target, const std::string& folder) override;
     std::vector<Volume> MountedVolumes() override;
+    std::vector<u32> HeldKeys() override;
 
     // The canvas: a texture the size of the client area, 0xAARRGGBB pixels,
     // black until something is drawn. `pixels` holds the rows of `rect`.

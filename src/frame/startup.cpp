@@ -1,5 +1,6 @@
 #include "frame/startup.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +43,7 @@ platform::Hwnd MainWindow = platform::kNoWindow;
 platform::Hwnd ModalWindow = platform::kNoWindow;
 u32 MainMenu = 0;
 s32 GameStarted = 0;
+s32 ExitStatus = 0;
 u8* sbuffer = nullptr;
 size_t SbufferSize = 0;
 u8* SavePageWorkBuffer = nullptr;
@@ -111,6 +113,11 @@ s32 InitProcess() {
         FatalError(platform::kNoWindow, 15, "");
         return 0;
     }
+    if (folder.size() >= sizeof GameFolder) {
+        platform::SetLastError(ENAMETOOLONG);
+        FatalError(platform::kNoWindow, 15, "");
+        return 0;
+    }
     CopyText(GameFolder, sizeof GameFolder, folder.c_str());
     StripTrailingSeparator(GameFolder);
     if (!platform::GetSystemFolder(&folder)) {
@@ -141,26 +148,39 @@ s32 InitProcess() {
     return 1;
 }
 
+// The lock lives in the save folder, so two copies that share saves (two
+// logins with one documents folder included) cannot both run; a save folder
+// that cannot hold it gives way to the program's private folder.
 s32 AcquireInstanceMutex() {
     platform::SleepFor(1);
-    char name[kPathSize];
-    if (IsNt5OrLater()) {
-        FormatText(name, "Global\\%s", kInstanceName);
-    } else {
-        CopyText(name, sizeof name, kInstanceName);
+    std::vector<std::string> folders;
+    if (MakeSaveFolder() != 0) folders.push_back(platform::ResolvePath(SaveFolder));
+    folders.push_back(platform::PrivateFolder(true));
+    switch (platform::AcquireInstanceLock(folders, std::string(kInstanceName) + ".lock", 1000)) {
+        case platform::InstanceLock::Acquired: return 1;
+        case platform::InstanceLock::HeldElsewhere: return 0;  // a second copy ends silently
+        case platform::InstanceLock::Unavailable: break;
     }
-    return platform::AcquireInstanceLock(name, 1000) ? 1 : 0;
+    // Ending without a word would look like a second copy.
+    s32 code = platform::LastError();
+    std::string text = Utf8ToSjis("多重起動を確認するファイルが作成できませんでした。\n起動を中止します。");
+    platform::MessageBox(platform::kNoWindow, text.c_str(), WarningCaption().c_str(), platform::MB_OK);
+    ShowSystemError(platform::kNoWindow, code, SaveFolder);
+    ExitStatus = 1;
+    return 0;
 }
 
 void ReleaseInstanceMutex() { platform::ReleaseInstanceLock(); }
 
+// Only in the program's own folder: the shared temporary folder holds files
+// of every program, and a "setup.lst" there is not ours to delete.
 void DeleteInstallerLeftovers() {
-    std::string temp = platform::GetTempFolder();
+    std::string own = platform::PrivateFolder(false);
+    if (own.empty()) return;
+    std::string folder = platform::EnginePathFromNative(own);
     char path[kPathSize];
-    FormatText(path, "%ssetup.lst", temp.c_str());
-    platform::DeleteFileAt(path);
-    FormatText(path, "%s%s", temp.c_str(), "orlenkCopy.exe");
-    platform::DeleteFileAt(path);
+    if (FormatText(path, "%s\\setup.lst", folder.c_str()) + 1 < sizeof path) platform::DeleteFileAt(path);
+    if (FormatText(path, "%s\\%s", folder.c_str(), "orlenkCopy.exe") + 1 < sizeof path) platform::DeleteFileAt(path);
 }
 
 s32 CheckCpuSupport() {
@@ -528,6 +548,7 @@ void ResetStartupState() {
     ModalWindow = platform::kNoWindow;
     MainMenu = 0;
     GameStarted = 0;
+    ExitStatus = 0;
     g_timer_set = false;
     g_screen_saver_was_active = false;
 }

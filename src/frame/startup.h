@@ -10,7 +10,9 @@
 
 namespace velmora {
 
-constexpr size_t kPathSize = 260;
+// Path buffers hold any path this system can open (PATH_MAX); a path that
+// does not fit is refused, never cut.
+constexpr size_t kPathSize = 4096;
 
 // 1 normal start, 2 "/s", 3 "/b"; 0 once the engine has started (3 stays
 // until the scene-replay set-up command clears it).
@@ -34,6 +36,10 @@ extern platform::Hwnd MainWindow;
 extern platform::Hwnd ModalWindow;
 extern u32 MainMenu;  // the menu resource of the main window
 extern s32 GameStarted;
+// The status the program ends with: 0 for a normal end and for a second copy
+// that left quietly, 1 when start-up failed with a message or a fatal error
+// stopped the engine.
+extern s32 ExitStatus;
 
 // The program title and short name (CP932).
 const char* ProductTitle();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "base/sjis.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace velmora::platform {
@@ -254,7 +255,7 @@ void SetRegistryFile(RegistryRoot root, const std::string& native_path) {
 std::string RegistryFile(RegistryRoot root) {
     size_t i = RootIndex(root);
     if (g_file_set[i]) return g_files[i];
-    if (root == RegistryRoot::CurrentUser) return SjisToUtf8(GetConfigFolder()) + "/velmora/registry.txt";
+    if (root == RegistryRoot::CurrentUser) return NativePathFromEngine(GetConfigFolder()) + "/velmora/registry.txt";
     return std::string();
 }
 

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "base/le.h"
@@ -16,6 +17,7 @@
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "platform/windows.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
@@ -95,17 +97,34 @@ TEST(DirectXQuestion, AskedOnlyWithCtrlHeld) {
     }
 }
 
-TEST(SingleInstance, SecondCopyEndsSilently) {
+// The lock of a copy that shares the saves: in the save folder, so copies
+// with different runtime folders (two logins) still see each other.
+std::string SaveFolderLock(const testing::EngineEnv& env) {
+    return env.documents() + "/Orlenk/Velmora/velmora-single-instance.lock";
+}
+
+// Another copy: its own open of the lock file, so flock sees two holders.
+int HoldLock(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(SingleInstance, SecondCopyWithAnotherRuntimeFolderEndsSilently) {
     testing::EngineEnv env;
-    // Another copy holds the lock.
-    std::string lock = env.root() + "/runtime/velmora-single-instance.lock";
-    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(MakeSaveFolder(), 1);
+    int fd = HoldLock(SaveFolderLock(env));
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::mkdir((env.root() + "/runtime2").c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", (env.root() + "/runtime2").c_str(), 1);
     u32 start = env->Now();
     EXPECT_EQ(WinMain(""), 0);
     EXPECT_TRUE(env->Boxes().empty());
     EXPECT_TRUE(env->Windows().empty());
+    EXPECT_EQ(ExitStatus, 0);
     // It waited its second for the lock, on the virtual clock.
     EXPECT_GE(env->Now() - start, 1000u);
     ::close(fd);
@@ -114,13 +133,52 @@ TEST(SingleInstance, SecondCopyEndsSilently) {
 TEST(SingleInstance, LockIsReleasedForTheExitLaunch) {
     testing::EngineEnv env;
     ASSERT_EQ(AcquireInstanceMutex(), 1);
-    std::string lock = env.root() + "/runtime/velmora-single-instance.lock";
-    int fd = ::open(lock.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(platform::InstanceLockPath(), SaveFolderLock(env));
+    EXPECT_LT(HoldLock(SaveFolderLock(env)), 0);
     ReleaseInstanceMutex();
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    int fd = HoldLock(SaveFolderLock(env));
+    EXPECT_GE(fd, 0);
     ::close(fd);
+}
+
+// A save folder that cannot hold the lock gives way to the program's own
+// folder under the runtime folder, or without one under the temporary
+// folder; with neither the program says why and ends with status 1.
+TEST(SingleInstance, TheLockFallsBackToAPrivateFolderOrSaysWhy) {
+    struct Case {
+        const char* what;
+        bool runtime;
+        bool temp;
+        const char* lock;  // under the root; empty: none
+    };
+    const Case cases[] = {
+        {"runtime folder", true, true, "/runtime/velmora/velmora-single-instance.lock"},
+        {"no runtime folder", false, true, "/tmp/velmora-0/velmora-single-instance.lock"},
+        {"nowhere", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::EngineEnv env;
+        // A file where the maker folder belongs: no save folder can be made.
+        { std::ofstream(env.documents() + "/Orlenk") << "x"; }
+        if (!c.runtime) ::unsetenv("XDG_RUNTIME_DIR");
+        if (!c.temp) ::setenv("TMPDIR", (env.root() + "/missing").c_str(), 1);
+        std::string lock = *c.lock != '\0' ? env.root() + c.lock : "";
+        if (!lock.empty() && ::getuid() != 0) lock.replace(lock.find("velmora-0"), 9, "velmora-" + std::to_string(::getuid()));
+        if (!lock.empty()) {
+            EXPECT_EQ(AcquireInstanceMutex(), 1);
+            EXPECT_EQ(platform::InstanceLockPath(), lock);
+            EXPECT_TRUE(env->Boxes().empty());
+        } else {
+            EXPECT_EQ(WinMain(""), 0);
+            EXPECT_EQ(ExitStatus, 1);
+            ASSERT_EQ(env->Boxes().size(), 2u);
+            EXPECT_NE(env->Boxes()[0].request.text_utf8.find("起動を中止します"), std::string::npos);
+            EXPECT_NE(env->Boxes()[1].request.text_utf8.find("エラーコード"), std::string::npos);
+            EXPECT_TRUE(env->Windows().empty());
+        }
+        ReleaseInstanceMutex();
+    }
 }
 
 TEST(Shutdown, AllocationFailureShowsOneFatalBoxAndEndsCleanly) {

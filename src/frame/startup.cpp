@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "base/sjis.h"
 #include "frame/archive.h"
+#include "frame/files.h"
 #include "frame/main_window.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
@@ -309,7 +310,13 @@ s32 RunGame(platform::Hwnd hwnd) {
     for (;;) {
         platform::SleepFor(1);
         ResetGameState(hwnd);
-        if (LoadScenario(hwnd, 5, 0) == 0) break;
+        if (LoadScenario(hwnd, 5, 0) == 0) {
+            // A scenario archive that is there but damaged, empty or cut short
+            // ends the game with a message naming it; only a missing one (the
+            // disc prompt was cancelled) ends it quietly.
+            if (EngineState != 3 && platform::FileExists(PathBuffer)) FatalError(hwnd, kFatalFileOpen, PathBuffer);
+            break;
+        }
         RunScript(hwnd, 0);
         // A confirmed quit, a fatal error or the window system's quit ends the
         // game; every other return starts a fresh run of the start scenario.

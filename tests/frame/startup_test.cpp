@@ -181,6 +181,30 @@ TEST(SingleInstance, TheLockFallsBackToAPrivateFolderOrSaysWhy) {
     }
 }
 
+// Installer leftovers go only from the program's own folder; the shared
+// temporary folder holds files of every program.
+TEST(Leftovers, OnlyTheProgramsOwnFolderIsCleaned) {
+    testing::EngineEnv env;
+    const std::string shared = env.root() + "/tmp";
+    const std::string own = env.root() + "/runtime/velmora";
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    for (const std::string& folder : {shared, own}) {
+        std::ofstream(folder + "/setup.lst") << "x";
+        std::ofstream(folder + "/orlenkCopy.exe") << "x";
+    }
+    DeleteInstallerLeftovers();
+    EXPECT_EQ(::access((shared + "/setup.lst").c_str(), F_OK), 0);
+    EXPECT_EQ(::access((shared + "/orlenkCopy.exe").c_str(), F_OK), 0);
+    EXPECT_NE(::access((own + "/setup.lst").c_str(), F_OK), 0);
+    EXPECT_NE(::access((own + "/orlenkCopy.exe").c_str(), F_OK), 0);
+
+    // A folder of that name that others may write is not the program's.
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    std::ofstream(own + "/setup.lst") << "x";
+    DeleteInstallerLeftovers();
+    EXPECT_EQ(::access((own + "/setup.lst").c_str(), F_OK), 0);
+}
+
 TEST(Shutdown, AllocationFailureShowsOneFatalBoxAndEndsCleanly) {
     testing::EngineEnv env;
     SetAllocLimitForTest(100000);  // the 200000-byte scenario buffer fails

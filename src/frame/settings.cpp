@@ -192,13 +192,13 @@ void LoadScreenModeSettings() {
 s32 MakeSaveFolder() {
     std::string documents = platform::GetDocumentsFolder();
     if (documents.empty()) return 0;
-    EnsureFolder(documents);
     std::string maker = Join(documents, kMakerFolder);
-    EnsureFolder(maker);
     std::string title = Join(maker, kTitleFolder);
-    // A folder that does not fit is refused, never cut: a cut name would be
-    // some other folder.
-    if (title.size() >= sizeof SaveFolder) return 0;
+    // A folder that leaves no room for the names put in it is refused, never
+    // cut: a cut name would be some other folder.
+    if (title.size() + kPathNameRoom > sizeof SaveFolder) return 0;
+    EnsureFolder(documents);
+    EnsureFolder(maker);
     if (!platform::FileExists(title.c_str())) {
         platform::CreateFolder(title.c_str());
         static const std::string readme = Utf8ToSjis(

@@ -114,7 +114,7 @@ s32 InitProcess() {
         FatalError(platform::kNoWindow, 15, "");
         return 0;
     }
-    if (folder.size() >= sizeof GameFolder) {
+    if (folder.size() + kPathNameRoom > sizeof GameFolder) {
         platform::SetLastError(ENAMETOOLONG);
         FatalError(platform::kNoWindow, 15, "");
         return 0;

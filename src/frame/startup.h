@@ -13,6 +13,10 @@ namespace velmora {
 // Path buffers hold any path this system can open (PATH_MAX); a path that
 // does not fit is refused, never cut.
 constexpr size_t kPathSize = 4096;
+// Room kept after a folder for the longest name the engine puts in it (an
+// archive, a save, the lock file), so that no path built on a folder that
+// was taken can be cut.
+constexpr size_t kPathNameRoom = 64;
 
 // 1 normal start, 2 "/s", 3 "/b"; 0 once the engine has started (3 stays
 // until the scene-replay set-up command clears it).

@@ -6,6 +6,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -203,6 +205,34 @@ TEST(Leftovers, OnlyTheProgramsOwnFolderIsCleaned) {
     std::ofstream(own + "/setup.lst") << "x";
     DeleteInstallerLeftovers();
     EXPECT_EQ(::access((own + "/setup.lst").c_str(), F_OK), 0);
+}
+
+// Components of up to 200 bytes below `root`, to exactly `length` bytes.
+std::string DeepFolder(const std::string& root, size_t length) {
+    std::string folder = root;
+    while (folder.size() + 1 < length) folder += "/" + std::string(std::min<size_t>(200, length - folder.size() - 1), 'd');
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Folders that leave no room for the names the engine puts in them are
+// refused with the caller's message, never cut to fit.
+TEST(Folders, TooLongToHoldTheirFilesAreRefused) {
+    {
+        testing::EngineEnv env;
+        std::string game = DeepFolder(env.root(), kPathSize - 50);
+        ASSERT_EQ(::chdir(game.c_str()), 0);
+        EXPECT_EQ(WinMain(""), 0);
+        ASSERT_FALSE(env->Boxes().empty());
+        EXPECT_NE(env->Boxes().back().request.text_utf8.find("作業フォルダの取得に失敗しました"), std::string::npos);
+    }
+    {
+        testing::EngineEnv env;
+        std::string documents = DeepFolder(env.root(), kPathSize - 70);
+        ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+        EXPECT_EQ(PrepareSaveFolder(), 0);
+        EXPECT_FALSE(std::filesystem::exists(documents + "/Orlenk"));
+    }
 }
 
 TEST(Shutdown, AllocationFailureShowsOneFatalBoxAndEndsCleanly) {

@@ -103,6 +103,7 @@ TEST_F(SaveSafety, AKillNeverLeavesAPartialSave) {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         if (round % 2 == 1) std::filesystem::remove(save_);  // a first write too
+        const bool had_save = SaveSize().has_value();
         Child program;
         ASSERT_TRUE(Start(program));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(rng)));
@@ -110,7 +111,7 @@ TEST_F(SaveSafety, AKillNeverLeavesAPartialSave) {
         ASSERT_TRUE(program.WaitUntil(Clock::now() + kExitTimeout));
         std::optional<std::uintmax_t> size = SaveSize();
         if (size) EXPECT_EQ(*size, velmora::kSystemSaveSize);
-        else EXPECT_EQ(round % 2, 1) << "the save that was there is gone";
+        else EXPECT_FALSE(had_save) << "the save that was there is gone";
     }
 }
 

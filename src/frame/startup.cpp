@@ -154,14 +154,17 @@ s32 InitProcess() {
 // that cannot hold it gives way to the program's private folder.
 s32 AcquireInstanceMutex() {
     platform::SleepFor(1);
-    std::vector<std::string> folders;
-    if (MakeSaveFolder() != 0) folders.push_back(platform::ResolvePath(SaveFolder));
-    folders.push_back(platform::PrivateFolder(true));
-    switch (platform::AcquireInstanceLock(folders, std::string(kInstanceName) + ".lock", 1000)) {
-        case platform::InstanceLock::Acquired: return 1;
-        case platform::InstanceLock::HeldElsewhere: return 0;  // a second copy ends silently
-        case platform::InstanceLock::Unavailable: break;
+    const std::string name = std::string(kInstanceName) + ".lock";
+    platform::InstanceLock lock = platform::InstanceLock::Unavailable;
+    if (MakeSaveFolder() != 0) lock = platform::AcquireInstanceLock(platform::ResolvePath(SaveFolder), name, 1000);
+    if (lock == platform::InstanceLock::Unavailable) {
+        s32 error = platform::LastError();
+        std::string own = platform::PrivateFolder(true);
+        if (!own.empty()) lock = platform::AcquireInstanceLock(own, name, 1000);
+        else platform::SetLastError(error);
     }
+    if (lock == platform::InstanceLock::Acquired) return 1;
+    if (lock == platform::InstanceLock::HeldElsewhere) return 0;  // a second copy ends silently
     // Ending without a word would look like a second copy.
     s32 code = platform::LastError();
     std::string text = Utf8ToSjis("多重起動を確認するファイルが作成できませんでした。\n起動を中止します。");

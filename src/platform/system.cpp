@@ -137,39 +137,33 @@ std::vector<std::string> SplitParameters(const char* parameters) {
 
 }  // namespace
 
-InstanceLock AcquireInstanceLock(const std::vector<std::string>& folders, const std::string& file_name,
-                                 u32 timeout_ms) {
+InstanceLock AcquireInstanceLock(const std::string& folder, const std::string& file_name, u32 timeout_ms) {
     if (g_lock_fd >= 0) return InstanceLock::Acquired;
-    int error = ENOENT;
-    for (const std::string& folder : folders) {
-        if (folder.empty()) continue;
-        std::string path = folder + "/" + file_name;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            error = errno;
-            continue;  // this folder cannot hold it: the next one
-        }
-        u32 start = Milliseconds();
-        for (;;) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                g_lock_fd = fd;
-                g_lock_path = path;
-                return InstanceLock::Acquired;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                error = errno;
-                break;
-            }
-            if (ClockDiff(Milliseconds(), start) >= static_cast<s32>(timeout_ms)) {
-                ::close(fd);
-                return InstanceLock::HeldElsewhere;
-            }
-            SleepFor(10);
-        }
-        ::close(fd);
+    std::string path = folder + "/" + file_name;
+    int fd = folder.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        SetLastError(folder.empty() ? ENOENT : errno);
+        return InstanceLock::Unavailable;
     }
-    SetLastError(error);
-    return InstanceLock::Unavailable;
+    u32 start = Milliseconds();
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            g_lock_fd = fd;
+            g_lock_path = path;
+            return InstanceLock::Acquired;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            // A file system without locks: as good as none.
+            SetLastError(errno);
+            ::close(fd);
+            return InstanceLock::Unavailable;
+        }
+        if (ClockDiff(Milliseconds(), start) >= static_cast<s32>(timeout_ms)) {
+            ::close(fd);
+            return InstanceLock::HeldElsewhere;
+        }
+        SleepFor(10);
+    }
 }
 
 std::string PrivateFolder(bool create) {

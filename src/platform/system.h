@@ -10,16 +10,15 @@
 
 namespace velmora::platform {
 
-// The single-instance lock: an exclusive flock on `file_name` in the first
-// of `folders` (native paths) where the file can be made, waiting up to
-// timeout_ms for another copy to let it go. Held until released or exit.
+// The single-instance lock: an exclusive flock on `file_name` in `folder`
+// (native), waiting up to timeout_ms for another copy to let it go. Held
+// until released or exit.
 enum class InstanceLock : u8 {
     Acquired,
     HeldElsewhere,  // another copy holds it
-    Unavailable,    // no folder could hold the file; LastError() says why
+    Unavailable,    // the folder cannot hold the file; LastError() says why
 };
-InstanceLock AcquireInstanceLock(const std::vector<std::string>& folders, const std::string& file_name,
-                                 u32 timeout_ms);
+InstanceLock AcquireInstanceLock(const std::string& folder, const std::string& file_name, u32 timeout_ms);
 // This program's own folder: "velmora" under the runtime folder, else
 // "velmora-<uid>" under the temporary folder, private to the user (made when
 // `create`); empty when neither is had. The lock falls back to it, and only

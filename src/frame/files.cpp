@@ -200,8 +200,10 @@ ReplaceResult ReplaceGameFile(const char* path, const u8* data, size_t size, con
     // Longer than the target's name by its suffix, so never the target itself.
     const std::string temp = target + ".tmp";
 
-    // O_TRUNC: a leftover of an interrupted write holds nothing of value.
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // A leftover of an interrupted write holds nothing of value; whatever
+    // stands there (a link included) is not written through.
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         Failed(errno);
         return ReplaceResult::CannotCreate;

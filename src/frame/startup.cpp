@@ -183,8 +183,8 @@ void DeleteInstallerLeftovers() {
     if (own.empty()) return;
     std::string folder = platform::EnginePathFromNative(own);
     char path[kPathSize];
-    if (FormatText(path, "%s\\setup.lst", folder.c_str()) + 1 < sizeof path) platform::DeleteFileAt(path);
-    if (FormatText(path, "%s\\%s", folder.c_str(), "orlenkCopy.exe") + 1 < sizeof path) platform::DeleteFileAt(path);
+    if (JoinPath(path, sizeof path, folder.c_str(), "setup.lst")) platform::DeleteFileAt(path);
+    if (JoinPath(path, sizeof path, folder.c_str(), "orlenkCopy.exe")) platform::DeleteFileAt(path);
 }
 
 s32 CheckCpuSupport() {

@@ -264,8 +264,10 @@ bool SaveStore(Store* s) {
     std::string text;
     for (const Line& l : s->lines) text += l.text + "\n";
     MakeFolders(s->path);
-    // Written beside and renamed over, so a failed write never loses the old file.
-    std::string temp = s->path + ".new";
+    // Written beside and renamed over, so a failed write never loses the old
+    // file; through a link, beside the file it names.
+    const std::string target = FollowLinks(s->path);
+    std::string temp = target + ".new";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = true;
@@ -277,7 +279,7 @@ bool SaveStore(Store* s) {
     }
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), s->path.c_str()) != 0) {
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
         // The file on disk is as it was; the values stay in memory.
         ::unlink(temp.c_str());
         return false;

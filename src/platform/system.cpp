@@ -103,9 +103,11 @@ std::string UserDirsDocuments() {
     std::string file = NativePathFromEngine(GetConfigFolder()) + "/user-dirs.dirs";
     FILE* f = std::fopen(file.c_str(), "r");
     if (f == nullptr) return std::string();
-    char line[1024];
+    // Whole lines, however long: a folder is never cut.
+    char* line = nullptr;
+    size_t capacity = 0;
     std::string result;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
+    while (::getline(&line, &capacity, f) >= 0) {
         const char* key = "XDG_DOCUMENTS_DIR=\"";
         if (std::strncmp(line, key, std::strlen(key)) != 0) continue;
         std::string v = line + std::strlen(key);
@@ -116,6 +118,7 @@ std::string UserDirsDocuments() {
         result = v;
         break;
     }
+    std::free(line);
     std::fclose(f);
     return result;
 }

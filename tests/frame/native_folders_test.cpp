@@ -41,8 +41,9 @@ TEST(NativeFolders, OddNamesServeEveryFolder) {
         {"not UTF-8", "caf\xE9 \xFF"},
     };
     for (const Case& c : cases) {
-        for (bool through_home : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (through_home ? ", through the home folder" : ""));
+        for (int how : {0, 1, 2}) {
+            const bool through_home = how != 0;
+            SCOPED_TRACE(std::string(c.what) + (how == 1 ? ", through the home folder" : how == 2 ? ", through user-dirs.dirs" : ""));
             testing::EngineEnv env;
             const std::string game = env.root() + "/" + c.name + "/game";
             const std::string home = env.root() + "/" + c.name + "/home";
@@ -56,6 +57,17 @@ TEST(NativeFolders, OddNamesServeEveryFolder) {
                 ::setenv("HOME", home.c_str(), 1);
                 documents = home + "/Documents";
                 config = home + "/.config";
+                if (how == 2) {
+                    // The desktop's own list names it, under a name as long as
+                    // a line may be.
+                    std::string deep;
+                    for (int i = 0; i < 7; ++i) deep += std::string(200, 'D') + "/";
+                    documents = home + "/" + deep + c.name;
+                    std::filesystem::create_directories(documents);
+                    std::filesystem::create_directories(config);
+                    std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/"
+                                                              << deep << c.name << "\"\n";
+                }
             } else {
                 ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
                 ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);

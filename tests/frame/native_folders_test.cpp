@@ -33,12 +33,13 @@ TEST(NativeFolders, OddNamesServeEveryFolder) {
     struct Case {
         const char* what;
         std::string name;
+        std::string shown;  // in a message: the replacement mark where CP932 has no code
     };
     const Case cases[] = {
-        {"French", "Téléchargements"},
-        {"German", "Übungen"},
-        {"emoji", "jeux 🎮"},
-        {"not UTF-8", "caf\xE9 \xFF"},
+        {"French", "Téléchargements", "T\uFFFDl\uFFFDchargements"},
+        {"German", "Übungen", "\uFFFDbungen"},
+        {"emoji", "jeux 🎮", "jeux \uFFFD"},
+        {"not UTF-8", "caf\xE9 \xFF", "caf\uFFFD \uFFFD"},
     };
     for (const Case& c : cases) {
         for (int how : {0, 1, 2}) {
@@ -104,6 +105,15 @@ TEST(NativeFolders, OddNamesServeEveryFolder) {
             EXPECT_EQ(WriteUserDword(kRegistrySubKey, "fsmode", 1), 1);
             EXPECT_TRUE(IsFile(config + "/velmora/registry.txt"));
             EXPECT_TRUE(env->Boxes().empty());
+
+            // A warning that names the save shows its folder as the player
+            // reads it.
+            SetFileFailuresForTest(kFailOpenRead);
+            EXPECT_EQ(LoadSystemSave(platform::kNoWindow), 0);
+            SetFileFailuresForTest(0);
+            ASSERT_FALSE(env->Boxes().empty());
+            EXPECT_NE(env->Boxes()[0].request.text_utf8.find(c.shown + "/"), std::string::npos)
+                << env->Boxes()[0].request.text_utf8;
             ReleaseInstanceMutex();
         }
     }

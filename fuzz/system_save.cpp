@@ -1,8 +1,13 @@
 // The system save file as it may be found in the save folder: the loader over
 // arbitrary bytes, then a write and a second load, which must give the same
-// file again. The first byte picks the file: the bytes as they are, or laid
-// over a file of the right size (the settings record first, then the words
-// and read marks) so that the fields themselves are reached.
+// file again. The first byte picks the file and how the disc behaves:
+//   bit 0  the bytes as they are, or laid over a file of the right size (the
+//          settings record first, then the words and read marks) so that
+//          the fields themselves are reached
+//   bit 1  no file at all
+//   bit 2  the file cannot be opened for reading; bit 3 its reads fail
+//   bit 4  writes fail (a full disc)
+// A failed write must leave the file that was there as it was.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "frame/files.h"
 #include "frame/settings.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
@@ -29,7 +35,8 @@ char g_folder[64];
 
 void RemoveFolder() {
     std::remove((std::string(g_folder) + "/SAVE00.DAT").c_str());
-    std::remove((std::string(g_folder) + "/SAVE00.TMP").c_str());
+    std::remove((std::string(g_folder) + "/SAVE00.DAT.tmp").c_str());
+    std::remove((std::string(g_folder) + "/SAVE00.BAK").c_str());
     ::rmdir(g_folder);
 }
 
@@ -75,19 +82,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         file.assign(body, body + body_size);
     }
-    if (FILE* f = std::fopen(SavePath().c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
+    std::remove(SavePath().c_str());
+    if ((data[0] & 2) == 0) {
+        if (FILE* f = std::fopen(SavePath().c_str(), "wb")) {
+            std::fwrite(file.data(), 1, file.size(), f);
+            std::fclose(f);
+        }
     }
 
+    u32 read_failures = ((data[0] & 4) != 0 ? kFailOpenRead : 0) | ((data[0] & 8) != 0 ? kFailRead : 0);
+    bool writes_fail = (data[0] & 16) != 0;
+    SetFileFailuresForTest(read_failures);
     LoadSystemSave(platform::kNoWindow);
-    if (WriteSystemSave(platform::kNoWindow) != 0) {
+    SetFileFailuresForTest(writes_fail ? kFailWrite : 0);
+    const std::vector<u8> before = ReadSave();
+    s32 written = WriteSystemSave(platform::kNoWindow);
+    SetFileFailuresForTest(0);
+    if (writes_fail) {
+        if (written != 0 || ReadSave() != before) std::abort();
+    } else if (written != 0 && read_failures == 0) {
         std::vector<u8> first = ReadSave();
+        if (first.size() != kSystemSaveSize) std::abort();
         LoadSystemSave(platform::kNoWindow);
         WriteSystemSave(platform::kNoWindow);
         std::vector<u8> second = ReadSave();
         if (second.size() != first.size() || std::memcmp(second.data(), first.data(), first.size()) != 0) std::abort();
     }
+    ResetSystemSaveState();
     platform::SetBackend(nullptr);
     return 0;
 }

@@ -1,4 +1,6 @@
 // The program entry: choose the real backend and run the game.
+#include <signal.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +13,24 @@
 #include "platform/sdl/freetype_glyphs.h"
 #include "platform/sdl/sdl_backend.h"
 
+namespace {
+
+// Closing the terminal or logging out ends the game as a request to end
+// does: the backend turns SIGTERM into a quit, and the quit writes the
+// system save on its way out.
+void EndOnHangup(int) { ::raise(SIGTERM); }
+
+void ForwardHangup() {
+    struct sigaction old {};
+    if (::sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;  // nohup keeps running
+    struct sigaction forward {};
+    forward.sa_handler = EndOnHangup;
+    sigemptyset(&forward.sa_mask);
+    ::sigaction(SIGHUP, &forward, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace velmora;
     std::unique_ptr<platform::Backend> backend = platform::CreateSdlBackend();
@@ -19,6 +39,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SetBackend(backend.get());
+    ForwardHangup();
     std::unique_ptr<platform::GlyphSource> glyphs = platform::CreateFreeTypeGlyphSource();
     platform::SetGlyphSource(glyphs.get());
     RegisterOldWheelMessage();
@@ -31,6 +52,7 @@ int main(int argc, char** argv) {
     WinMain(Utf8ToSjis(command_line));
     platform::SetGlyphSource(nullptr);
     platform::SetBackend(nullptr);
-    // A second copy and a normal end both leave quietly.
-    return 0;
+    // A second copy and a normal end leave with 0; a start-up that could not
+    // go on or a fatal error with 1.
+    return ExitStatus;
 }

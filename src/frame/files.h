@@ -39,10 +39,31 @@ s32 WriteGameFile(GameFile file, const void* buffer, u32* length);
 // or -1 on error (an unknown origin included).
 s64 SeekGameFile(GameFile file, u32 low, s32 high, s32 whence);
 
+// "folder\name" into `out`; false (and `out` empty) when it does not fit:
+// a path is refused, never cut.
+bool JoinPath(char* out, size_t size, const char* folder, const char* name);
+
+// Puts `size` bytes in place of the file at `path` so that the file is always
+// whole, old or new: written to a temporary file beside it (beside the target
+// when `path` is a symbolic link, so the link stays), flushed to disk and
+// renamed over it. With `keep_as`, the file found there is first kept under
+// that name in the same folder (replacing an older copy). On failure the old
+// file stays and the platform's last error says why.
+enum class ReplaceResult : u8 { Done, CannotCreate, CannotWrite };
+ReplaceResult ReplaceGameFile(const char* path, const u8* data, size_t size, const char* keep_as);
+
 // The bytes available to the caller on the volume holding `root`.
 s32 GetDiskFreeBytes(const char* root, u64* out);
 // "999B", "0.97KB", "14.3MB", "117MB" (decimal thresholds, binary units).
 void FormatByteSize(u64 value, char* out, size_t size);
+
+// Makes file calls fail as a damaged disc or a full one would, for tests and
+// fuzzing: opens for reading of a file that exists (EACCES), reads (EIO),
+// writes (ENOSPC). 0 turns it off; a reset does too.
+constexpr u32 kFailOpenRead = 1;
+constexpr u32 kFailRead = 2;
+constexpr u32 kFailWrite = 4;
+void SetFileFailuresForTest(u32 failures);
 
 void ResetFilesState();
 

@@ -15,6 +15,7 @@
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "platform/message_box.h"
+#include "platform/system.h"
 #include "script/scenario.h"
 
 namespace velmora {
@@ -178,7 +179,7 @@ const char* FormatScenarioPosition() {
 
 s32 FatalError(platform::Hwnd owner, s32 kind, const char* detail) {
     if (EngineState == 3) return 3;
-    long code = errno;
+    long code = platform::LastError();
     if (detail == nullptr) detail = "";
 
     char header[128];
@@ -188,7 +189,8 @@ s32 FatalError(platform::Hwnd owner, s32 kind, const char* detail) {
         AppendText(header, sizeof header, "\n");
     }
 
-    char text[256];
+    // Room for a detail as long as the longest path.
+    char text[256 + kPathSize];
     bool with_detail = (kind >= 0 && kind <= 3) || kind == 14;
     if (kind < 0 || kind >= kFatalErrorKinds) CopyText(text, sizeof text, header);
     else if (with_detail) FormatText(text, sizeof text, FatalErrorFormat(kind), header, detail);
@@ -197,6 +199,7 @@ s32 FatalError(platform::Hwnd owner, s32 kind, const char* detail) {
 
     platform::MessageBox(owner, text, WarningCaption().c_str(), platform::MB_OK);
     EngineState = 3;
+    ExitStatus = 1;
     // The game ends after a fatal error, even when a return to a menu had
     // been confirmed just before it.
     ReturnTarget = 0;
@@ -206,10 +209,12 @@ s32 FatalError(platform::Hwnd owner, s32 kind, const char* detail) {
 s32 ShowWarning(platform::Hwnd owner, s32 kind, const char* detail) {
     if (kind < 0 || kind >= kWarningKinds) return 0;
     bool save_file = kind >= kWarningSaveRead && kind <= kWarningSaveCreate;
-    s32 code = save_file ? errno : 0;
+    // The error of the call that failed, kept before the boxes make calls of
+    // their own.
+    s32 code = save_file ? platform::LastError() : 0;
     if (detail == nullptr) detail = "";
 
-    char text[256];
+    char text[256 + kPathSize];
     const char* format = WarningFormat(kind);
     switch (kind) {
         case 0: FormatText(text, sizeof text, format, PieceText(Piece::InsertDisc), detail); break;
@@ -230,7 +235,7 @@ s32 ShowSystemError(platform::Hwnd owner, s32 code, const char* detail) {
     // The system's own text, as the C locale words it, on a line of its own.
     std::string system_text = std::strerror(code);
     system_text += "\n";
-    char text[1024];
+    char text[1024 + kPathSize];
     FormatText(text, sizeof text, PieceText(Piece::SystemErrorCode), system_text.c_str(), code,
                detail != nullptr ? detail : "");
     return platform::MessageBox(owner, text, ProductTitle(), platform::MB_TOPMOST);

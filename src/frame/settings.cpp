@@ -191,13 +191,16 @@ void LoadScreenModeSettings() {
     }
 }
 
-s32 PrepareSaveFolder() {
+s32 MakeSaveFolder() {
     std::string documents = platform::GetDocumentsFolder();
     if (documents.empty()) return 0;
-    EnsureFolder(documents);
     std::string maker = Join(documents, kMakerFolder);
-    EnsureFolder(maker);
     std::string title = Join(maker, kTitleFolder);
+    // A folder that leaves no room for the names put in it is refused, never
+    // cut: a cut name would be some other folder.
+    if (title.size() + kPathNameRoom > sizeof SaveFolder) return 0;
+    EnsureFolder(documents);
+    EnsureFolder(maker);
     if (!platform::FileExists(title.c_str())) {
         platform::CreateFolder(title.c_str());
         static const std::string readme = Utf8ToSjis(
@@ -212,6 +215,11 @@ s32 PrepareSaveFolder() {
         }
     }
     CopyText(SaveFolder, sizeof SaveFolder, title.c_str());
+    return 1;
+}
+
+s32 PrepareSaveFolder() {
+    if (MakeSaveFolder() == 0) return 0;
 
     InstallMode = 2;
     // The volume root of the game folder; on this system that is the root.

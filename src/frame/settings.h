@@ -66,6 +66,10 @@ s32 LoadRegistrySettings();
 void LoadScreenModeSettings();
 // 1 when the documents folder was found (the save folder is then made).
 s32 PrepareSaveFolder();
+// The save folder alone, with its readme when new, into SaveFolder; 0 when
+// the documents folder is not known or the path does not fit. The instance
+// lock needs it before the rest of the preparation.
+s32 MakeSaveFolder();
 
 void ResetSettingsState();
 

@@ -1,11 +1,13 @@
 #include "frame/startup.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/format.h"
 #include "base/sjis.h"
 #include "frame/archive.h"
+#include "frame/files.h"
 #include "frame/main_window.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
@@ -44,6 +46,7 @@ platform::Hwnd MainWindow = platform::kNoWindow;
 platform::Hwnd ModalWindow = platform::kNoWindow;
 u32 MainMenu = 0;
 s32 GameStarted = 0;
+s32 ExitStatus = 0;
 u8* sbuffer = nullptr;
 size_t SbufferSize = 0;
 u8* SavePageWorkBuffer = nullptr;
@@ -113,6 +116,11 @@ s32 InitProcess() {
         FatalError(platform::kNoWindow, 15, "");
         return 0;
     }
+    if (folder.size() + kPathNameRoom > sizeof GameFolder) {
+        platform::SetLastError(ENAMETOOLONG);
+        FatalError(platform::kNoWindow, 15, "");
+        return 0;
+    }
     CopyText(GameFolder, sizeof GameFolder, folder.c_str());
     StripTrailingSeparator(GameFolder);
     if (!platform::GetSystemFolder(&folder)) {
@@ -143,26 +151,42 @@ s32 InitProcess() {
     return 1;
 }
 
+// The lock lives in the save folder, so two copies that share saves (two
+// logins with one documents folder included) cannot both run; a save folder
+// that cannot hold it gives way to the program's private folder.
 s32 AcquireInstanceMutex() {
     platform::SleepFor(1);
-    char name[kPathSize];
-    if (IsNt5OrLater()) {
-        FormatText(name, "Global\\%s", kInstanceName);
-    } else {
-        CopyText(name, sizeof name, kInstanceName);
+    const std::string name = std::string(kInstanceName) + ".lock";
+    platform::InstanceLock lock = platform::InstanceLock::Unavailable;
+    if (MakeSaveFolder() != 0) lock = platform::AcquireInstanceLock(platform::ResolvePath(SaveFolder), name, 1000);
+    if (lock == platform::InstanceLock::Unavailable) {
+        s32 error = platform::LastError();
+        std::string own = platform::PrivateFolder(true);
+        if (!own.empty()) lock = platform::AcquireInstanceLock(own, name, 1000);
+        else platform::SetLastError(error);
     }
-    return platform::AcquireInstanceLock(name, 1000) ? 1 : 0;
+    if (lock == platform::InstanceLock::Acquired) return 1;
+    if (lock == platform::InstanceLock::HeldElsewhere) return 0;  // a second copy ends silently
+    // Ending without a word would look like a second copy.
+    s32 code = platform::LastError();
+    std::string text = Utf8ToSjis("多重起動を確認するファイルが作成できませんでした。\n起動を中止します。");
+    platform::MessageBox(platform::kNoWindow, text.c_str(), WarningCaption().c_str(), platform::MB_OK);
+    ShowSystemError(platform::kNoWindow, code, SaveFolder);
+    ExitStatus = 1;
+    return 0;
 }
 
 void ReleaseInstanceMutex() { platform::ReleaseInstanceLock(); }
 
+// Only in the program's own folder: the shared temporary folder holds files
+// of every program, and a "setup.lst" there is not ours to delete.
 void DeleteInstallerLeftovers() {
-    std::string temp = platform::GetTempFolder();
+    std::string own = platform::PrivateFolder(false);
+    if (own.empty()) return;
+    std::string folder = platform::EnginePathFromNative(own);
     char path[kPathSize];
-    FormatText(path, "%ssetup.lst", temp.c_str());
-    platform::DeleteFileAt(path);
-    FormatText(path, "%s%s", temp.c_str(), "orlenkCopy.exe");
-    platform::DeleteFileAt(path);
+    if (JoinPath(path, sizeof path, folder.c_str(), "setup.lst")) platform::DeleteFileAt(path);
+    if (JoinPath(path, sizeof path, folder.c_str(), "orlenkCopy.exe")) platform::DeleteFileAt(path);
 }
 
 s32 CheckCpuSupport() {
@@ -293,7 +317,13 @@ s32 RunGame(platform::Hwnd hwnd) {
     for (;;) {
         platform::SleepFor(1);
         ResetGameState(hwnd);
-        if (LoadScenario(hwnd, 5, 0) == 0) break;
+        if (LoadScenario(hwnd, 5, 0) == 0) {
+            // A scenario archive that is there but damaged, empty or cut short
+            // ends the game with a message naming it; only a missing one (the
+            // disc prompt was cancelled) ends it quietly.
+            if (EngineState != 3 && platform::FileExists(PathBuffer)) FatalError(hwnd, kFatalFileOpen, PathBuffer);
+            break;
+        }
         RunScript(hwnd, 0);
         // A confirmed quit, a fatal error or the window system's quit ends the
         // game; every other return starts a fresh run of the start scenario.
@@ -541,6 +571,7 @@ void ResetStartupState() {
     ModalWindow = platform::kNoWindow;
     MainMenu = 0;
     GameStarted = 0;
+    ExitStatus = 0;
     g_timer_set = false;
     g_screen_saver_was_active = false;
 }

@@ -10,7 +10,13 @@
 
 namespace velmora {
 
-constexpr size_t kPathSize = 260;
+// Path buffers hold any path this system can open (PATH_MAX); a path that
+// does not fit is refused, never cut.
+constexpr size_t kPathSize = 4096;
+// Room kept after a folder for the longest name the engine puts in it (an
+// archive, a save, the lock file), so that no path built on a folder that
+// was taken can be cut.
+constexpr size_t kPathNameRoom = 64;
 
 // 1 normal start, 2 "/s", 3 "/b"; 0 once the engine has started (3 stays
 // until the scene-replay set-up command clears it).
@@ -34,6 +40,10 @@ extern platform::Hwnd MainWindow;
 extern platform::Hwnd ModalWindow;
 extern u32 MainMenu;  // the menu resource of the main window
 extern s32 GameStarted;
+// The status the program ends with: 0 for a normal end and for a second copy
+// that left quietly, 1 when start-up failed with a message or a fatal error
+// stopped the engine.
+extern s32 ExitStatus;
 
 // The program title and short name (CP932).
 const char* ProductTitle();

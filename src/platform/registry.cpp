@@ -1,16 +1,17 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "base/sjis.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace velmora::platform {
@@ -110,27 +111,103 @@ bool ParseValueLine(const std::string& line, std::string* name, RegistryValue* v
     return false;
 }
 
-std::vector<Entry> LoadFile(RegistryRoot root) {
-    std::vector<Entry> entries;
-    std::string path = RegistryFile(root);
-    if (path.empty()) return entries;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return entries;
-    std::string line, key;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') {
-            size_t close = line.rfind(']');
-            key = close != std::string::npos ? Utf8ToSjis(line.substr(1, close - 1)) : std::string();
-            continue;
-        }
-        if (key.empty()) continue;
-        Entry e;
-        e.key = key;
-        if (ParseValueLine(line, &e.name, &e.value)) entries.push_back(std::move(e));
+// One line of the file as it stands. Lines that are not values (comments,
+// section heads, lines written by hand in another form) are kept as they are,
+// so a rewrite loses nothing the store does not understand.
+struct Line {
+    std::string text;   // as in the file, without the line end
+    std::string key;    // CP932: the section the line stands in
+    bool is_value = false;
+    Entry entry;        // when is_value
+};
+
+// A file parsed once and kept while it stays as it was on disk.
+struct Store {
+    std::string path;
+    bool loaded = false;
+    bool present = false;
+    // The file is there but could not be read: it is never replaced, as a
+    // write would drop what it holds.
+    bool unreadable = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    struct timespec modified {};
+    std::vector<Line> lines;
+};
+
+Store g_stores[2];
+
+Line ParseLine(const std::string& text, const std::string& key) {
+    Line l;
+    l.text = text;
+    l.key = key;
+    if (key.empty() || text.empty() || text[0] == ';' || text[0] == '[') return l;
+    Entry e;
+    e.key = key;
+    if (ParseValueLine(text, &e.name, &e.value)) {
+        l.is_value = true;
+        l.entry = std::move(e);
     }
-    return entries;
+    return l;
+}
+
+bool SameFile(const Store& s, const struct stat& st) {
+    return s.device == st.st_dev && s.inode == st.st_ino && s.size == st.st_size &&
+           s.modified.tv_sec == st.st_mtim.tv_sec && s.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void Remember(Store* s, const struct stat& st) {
+    s->device = st.st_dev;
+    s->inode = st.st_ino;
+    s->size = st.st_size;
+    s->modified = st.st_mtim;
+}
+
+// The store of `root`, read again only when the file on disk has changed.
+Store& LoadStore(RegistryRoot root) {
+    Store& s = g_stores[RootIndex(root)];
+    std::string path = RegistryFile(root);
+    struct stat st;
+    bool present = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    if (s.loaded && s.path == path && s.present == present && (!present || SameFile(s, st))) return s;
+    s = Store{};
+    s.path = path;
+    s.loaded = true;
+    s.present = present;
+    if (!present) return s;
+    Remember(&s, st);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string bytes;
+    bool ok = fd >= 0;
+    while (ok) {
+        char buffer[65536];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+    if (!ok) {
+        s.unreadable = true;
+        return s;
+    }
+    std::string key;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos) end = bytes.size();
+        std::string text = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (!text.empty() && text[0] == '[') {
+            size_t close = text.rfind(']');
+            key = close != std::string::npos ? Utf8ToSjis(text.substr(1, close - 1)) : std::string();
+        }
+        s.lines.push_back(ParseLine(text, key));
+    }
+    return s;
 }
 
 std::string Quote(const std::string& utf8) {
@@ -180,42 +257,51 @@ void MakeFolders(const std::string& file) {
     }
 }
 
-bool SaveFile(RegistryRoot root, const std::vector<Entry>& entries) {
-    std::string path = RegistryFile(root);
-    if (path.empty()) return false;
-    std::ostringstream out;
-    std::string key;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (i == 0 || !EqualNoCase(e.key, key)) {
-            if (i != 0) out << "\n";
-            out << "[" << SjisToUtf8(e.key) << "]\n";
-            key = e.key;
-        }
-        out << Quote(SjisToUtf8(e.name)) << "=" << FormatValue(e.value) << "\n";
+std::string ValueText(const Entry& e) { return Quote(SjisToUtf8(e.name)) + "=" + FormatValue(e.value); }
+
+bool SaveStore(Store* s) {
+    if (s->path.empty() || s->unreadable) return false;
+    std::string text;
+    for (const Line& l : s->lines) text += l.text + "\n";
+    MakeFolders(s->path);
+    // Written beside and renamed over, so a failed write never loses the old
+    // file; through a link, beside the file it names.
+    const std::string target = FollowLinks(s->path);
+    std::string temp = target + ".new";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
     }
-    MakeFolders(path);
-    // Written beside and renamed over, so a failed write never loses the old file.
-    std::string temp = path + ".new";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        std::string text = out.str();
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!file.flush()) return false;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+        // The file on disk is as it was; the values stay in memory.
+        ::unlink(temp.c_str());
+        return false;
     }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    struct stat st;
+    if (::stat(s->path.c_str(), &st) == 0) {
+        s->present = true;
+        Remember(s, st);
+    }
+    return true;
 }
 
 }  // namespace
 
 bool QueryRegistryValue(RegistryRoot root, const char* key, const char* value_name, RegistryValue* out) {
     if (key == nullptr || value_name == nullptr) return false;
-    std::vector<Entry> entries = LoadFile(root);
+    const Store& s = LoadStore(root);
     // The last line of a name counts, as a later write would.
-    for (size_t i = entries.size(); i-- > 0;) {
-        if (EqualNoCase(entries[i].key, key) && EqualNoCase(entries[i].name, value_name)) {
-            if (out != nullptr) *out = entries[i].value;
+    for (size_t i = s.lines.size(); i-- > 0;) {
+        const Line& l = s.lines[i];
+        if (l.is_value && EqualNoCase(l.entry.key, key) && EqualNoCase(l.entry.name, value_name)) {
+            if (out != nullptr) *out = l.entry.value;
             return true;
         }
     }
@@ -224,37 +310,54 @@ bool QueryRegistryValue(RegistryRoot root, const char* key, const char* value_na
 
 bool SetRegistryValue(RegistryRoot root, const char* key, const char* value_name, const RegistryValue& value) {
     if (root != RegistryRoot::CurrentUser || key == nullptr || value_name == nullptr) return false;
-    std::vector<Entry> entries = LoadFile(root);
-    bool replaced = false;
-    size_t last_of_key = entries.size();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!EqualNoCase(entries[i].key, key)) continue;
+    Store& s = LoadStore(root);
+    Entry e;
+    e.key = key;
+    e.name = value_name;
+    e.value = value;
+    // The value in memory first: it counts for this run even when the file
+    // cannot take it.
+    size_t last_value = s.lines.size();
+    size_t last_of_key = s.lines.size();
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        const Line& l = s.lines[i];
+        if (!EqualNoCase(l.key, key)) continue;
         last_of_key = i;
-        if (EqualNoCase(entries[i].name, value_name)) {
-            entries[i].value = value;
-            replaced = true;
-        }
+        if (l.is_value && EqualNoCase(l.entry.name, value_name)) last_value = i;
     }
-    if (!replaced) {
-        Entry e;
-        e.key = key;
-        e.name = value_name;
-        e.value = value;
-        size_t at = last_of_key == entries.size() ? entries.size() : last_of_key + 1;
-        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
+    Line line;
+    line.text = ValueText(e);
+    line.key = key;
+    line.is_value = true;
+    line.entry = std::move(e);
+    if (last_value != s.lines.size()) {
+        s.lines[last_value] = std::move(line);
+    } else if (last_of_key != s.lines.size()) {
+        // After the section's last value line, before the blank lines that
+        // part it from the next.
+        size_t at = last_of_key + 1;
+        while (at > 1 && s.lines[at - 1].text.empty() && !s.lines[at - 2].text.empty() &&
+               EqualNoCase(s.lines[at - 2].key, key))
+            --at;
+        s.lines.insert(s.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    } else {
+        if (!s.lines.empty() && !s.lines.back().text.empty()) s.lines.push_back(ParseLine("", s.lines.back().key));
+        s.lines.push_back(ParseLine("[" + SjisToUtf8(key) + "]", key));
+        s.lines.push_back(std::move(line));
     }
-    return SaveFile(root, entries);
+    return SaveStore(&s);
 }
 
 void SetRegistryFile(RegistryRoot root, const std::string& native_path) {
     g_files[RootIndex(root)] = native_path;
     g_file_set[RootIndex(root)] = true;
+    g_stores[RootIndex(root)] = Store{};
 }
 
 std::string RegistryFile(RegistryRoot root) {
     size_t i = RootIndex(root);
     if (g_file_set[i]) return g_files[i];
-    if (root == RegistryRoot::CurrentUser) return SjisToUtf8(GetConfigFolder()) + "/velmora/registry.txt";
+    if (root == RegistryRoot::CurrentUser) return NativePathFromEngine(GetConfigFolder()) + "/velmora/registry.txt";
     return std::string();
 }
 
@@ -262,6 +365,7 @@ void ResetRegistry() {
     for (size_t i = 0; i < 2; ++i) {
         g_files[i].clear();
         g_file_set[i] = false;
+        g_stores[i] = Store{};
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,13 +28,20 @@ namespace velmora::platform {
 namespace {
 
 int g_lock_fd = -1;
+std::string g_lock_path;
+thread_local int g_last_error = 0;
 
-std::string LockFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && *runtime != '\0') return runtime;
-    std::string tmp = GetTempFolder();
-    if (!tmp.empty() && tmp.back() == '/') tmp.pop_back();
-    return SjisToUtf8(tmp);
+// A folder made for this user alone: refused when something else (a link, a
+// folder of another user, one others may write) stands at the path.
+bool UsablePrivateFolder(const std::string& path, bool create) {
+    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 0077) != 0) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
 }
 
 bool MachineCpuid(u32 leaf, CpuidRegs* out) {
@@ -92,12 +100,14 @@ std::string HomeFolder() {
 
 // Reads XDG_DOCUMENTS_DIR from user-dirs.dirs when the variable is not set.
 std::string UserDirsDocuments() {
-    std::string file = SjisToUtf8(GetConfigFolder()) + "/user-dirs.dirs";
+    std::string file = NativePathFromEngine(GetConfigFolder()) + "/user-dirs.dirs";
     FILE* f = std::fopen(file.c_str(), "r");
     if (f == nullptr) return std::string();
-    char line[1024];
+    // Whole lines, however long: a folder is never cut.
+    char* line = nullptr;
+    size_t capacity = 0;
     std::string result;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
+    while (::getline(&line, &capacity, f) >= 0) {
         const char* key = "XDG_DOCUMENTS_DIR=\"";
         if (std::strncmp(line, key, std::strlen(key)) != 0) continue;
         std::string v = line + std::strlen(key);
@@ -108,6 +118,7 @@ std::string UserDirsDocuments() {
         result = v;
         break;
     }
+    std::free(line);
     std::fclose(f);
     return result;
 }
@@ -129,43 +140,79 @@ std::vector<std::string> SplitParameters(const char* parameters) {
 
 }  // namespace
 
-bool AcquireInstanceLock(const char* name, u32 timeout_ms) {
-    if (g_lock_fd >= 0) return true;
-    std::string path = LockFolder() + "/" + SjisToUtf8(name) + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+InstanceLock AcquireInstanceLock(const std::string& folder, const std::string& file_name, u32 timeout_ms) {
+    if (g_lock_fd >= 0) return InstanceLock::Acquired;
+    std::string path = folder + "/" + file_name;
+    int fd = folder.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        SetLastError(folder.empty() ? ENOENT : errno);
+        return InstanceLock::Unavailable;
+    }
     u32 start = Milliseconds();
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             g_lock_fd = fd;
-            return true;
+            g_lock_path = path;
+            return InstanceLock::Acquired;
         }
-        if (ClockDiff(Milliseconds(), start) >= static_cast<s32>(timeout_ms)) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            // A file system without locks: as good as none.
+            SetLastError(errno);
+            ::close(fd);
+            return InstanceLock::Unavailable;
+        }
+        if (ClockDiff(Milliseconds(), start) >= static_cast<s32>(timeout_ms)) {
+            ::close(fd);
+            return InstanceLock::HeldElsewhere;
+        }
         SleepFor(10);
     }
-    ::close(fd);
-    return false;
 }
+
+std::string PrivateFolder(bool create) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime == '/') {
+        std::string folder = std::string(runtime) + "/velmora";
+        if (UsablePrivateFolder(folder, create)) return folder;
+    }
+    std::string tmp = NativePathFromEngine(GetTempFolder());
+    while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
+    std::string folder = tmp + "/velmora-" + std::to_string(::getuid());
+    if (UsablePrivateFolder(folder, create)) return folder;
+    return std::string();
+}
+
+std::string InstanceLockPath() { return g_lock_path; }
 
 void ReleaseInstanceLock() {
     if (g_lock_fd < 0) return;
     ::flock(g_lock_fd, LOCK_UN);
     ::close(g_lock_fd);
     g_lock_fd = -1;
+    g_lock_path.clear();
 }
 
 bool HoldsInstanceLock() { return g_lock_fd >= 0; }
+
+int LastError() { return g_last_error; }
+void SetLastError(int code) { g_last_error = code; }
 
 bool Cpuid(u32 leaf, CpuidRegs* out) { return g_cpu->cpuid(leaf, out); }
 bool TryInstruction(CpuProbe probe) { return g_cpu->try_instruction(probe); }
 void SetCpuSource(const CpuSource* source) { g_cpu = source != nullptr ? source : &kMachineCpu; }
 
 bool GetCurrentFolder(std::string* out) {
-    char buf[4096];
-    if (::getcwd(buf, sizeof buf) == nullptr) return false;
-    std::string s = buf;
+    std::string s;
+    for (size_t size = 4096;; size *= 2) {
+        std::vector<char> buf(size);
+        if (::getcwd(buf.data(), buf.size()) != nullptr) {
+            s = buf.data();
+            break;
+        }
+        if (errno != ERANGE || size >= (1u << 20)) return false;
+    }
     while (s.size() > 1 && s.back() == '/') s.pop_back();
-    *out = Utf8ToSjis(s);
+    *out = EnginePathFromNative(s);
     return true;
 }
 
@@ -180,13 +227,13 @@ std::string GetTempFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string s = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
     if (s.back() != '/') s.push_back('/');
-    return Utf8ToSjis(s);
+    return EnginePathFromNative(s);
 }
 
 std::string GetConfigFolder() {
     const char* c = std::getenv("XDG_CONFIG_HOME");
     std::string s = (c != nullptr && *c == '/') ? c : HomeFolder() + "/.config";
-    return Utf8ToSjis(s);
+    return EnginePathFromNative(s);
 }
 
 std::string GetDocumentsFolder() {
@@ -194,7 +241,7 @@ std::string GetDocumentsFolder() {
     std::string s = (d != nullptr && *d == '/') ? d : UserDirsDocuments();
     if (s.empty()) s = HomeFolder() + "/Documents";
     while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return Utf8ToSjis(s);
+    return EnginePathFromNative(s);
 }
 
 bool StartProgramOrDocument(const char* program, const char* parameters, const char* folder) {

@@ -10,11 +10,30 @@
 
 namespace velmora::platform {
 
-// An exclusive lock on a file named after `name` in $XDG_RUNTIME_DIR (or the
-// temporary folder), waiting up to timeout_ms. Held until released or exit.
-bool AcquireInstanceLock(const char* name, u32 timeout_ms);
+// The single-instance lock: an exclusive flock on `file_name` in `folder`
+// (native), waiting up to timeout_ms for another copy to let it go. Held
+// until released or exit.
+enum class InstanceLock : u8 {
+    Acquired,
+    HeldElsewhere,  // another copy holds it
+    Unavailable,    // the folder cannot hold the file; LastError() says why
+};
+InstanceLock AcquireInstanceLock(const std::string& folder, const std::string& file_name, u32 timeout_ms);
+// This program's own folder: "velmora" under the runtime folder, else
+// "velmora-<uid>" under the temporary folder, private to the user (made when
+// `create`); empty when neither is had. The lock falls back to it, and only
+// there are installer leftovers deleted.
+std::string PrivateFolder(bool create);
+// The native path of the lock file held, empty when none.
+std::string InstanceLockPath();
 void ReleaseInstanceLock();
 bool HoldsInstanceLock();
+
+// The error code (an errno value) of the last platform or file call that
+// failed on this thread, as the error boxes show it. Calls that succeed leave
+// it alone.
+int LastError();
+void SetLastError(int code);
 
 // Processor identification. The source can be replaced for tests.
 struct CpuidRegs {

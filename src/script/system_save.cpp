@@ -1,7 +1,5 @@
 #include "script/system_save.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "frame/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 #include "platform/windows.h"
 #include "script/variables.h"
 #include "text/choice_box.h"
@@ -32,8 +31,8 @@ constexpr u32 kReadMarksOffset = 2 * (kVariableWordCount - kLocalWordCount);
 static_assert(kReadMarksOffset + 2 * kReadLabelWordCount == kSystemBlockSize);
 
 constexpr const char* kSaveName = "SAVE00.DAT";
-// Written first and then renamed over the save; a leftover is stale.
-constexpr const char* kTempName = "SAVE00.TMP";
+// Where a file that could not be read is kept before it is replaced.
+constexpr const char* kKeptName = "SAVE00.BAK";
 
 // Offsets of the settings record's fields that are not plain setting bytes.
 constexpr u32 kWindowX = 0x00;
@@ -133,19 +132,27 @@ void ApplyDefaults() {
     SetVarBits(kMirrorWord, kHintBits, 0);
 }
 
-void ApplyRecord() {
+// The fields that lie within the first `length` bytes of the record; the
+// others keep their defaults.
+void ApplyRecord(u32 length) {
     const u8* r = ConfigRecord;
-    WindowPosition.x = ReadS16(r + kWindowX);
-    WindowedPosition.x = ReadS16(r + kWindowedX);
-    WindowPosition.y = ReadS16(r + kWindowY);
-    WindowedPosition.y = ReadS16(r + kWindowedY);
-    WindowPosition.copy_x = ReadS16(r + kWindowCopyX);
-    WindowPosition.copy_y = ReadS16(r + kWindowCopyY);
+    auto has = [&](u32 offset, u32 size) { return offset + size <= length; };
+    if (has(kWindowX, 2)) WindowPosition.x = ReadS16(r + kWindowX);
+    if (has(kWindowedX, 2)) WindowedPosition.x = ReadS16(r + kWindowedX);
+    if (has(kWindowY, 2)) WindowPosition.y = ReadS16(r + kWindowY);
+    if (has(kWindowedY, 2)) WindowedPosition.y = ReadS16(r + kWindowedY);
+    if (has(kWindowCopyX, 2)) WindowPosition.copy_x = ReadS16(r + kWindowCopyX);
+    if (has(kWindowCopyY, 2)) WindowPosition.copy_y = ReadS16(r + kWindowCopyY);
     // The client size is read but always 800 x 600 (see FinishLoad).
-    ChoiceBoxPosition = Point{ReadS16(r + kChoiceBoxX), ReadS16(r + kChoiceBoxY)};
-    for (const RecordByte& f : kRecordBytes) *f.setting = Checked(f, static_cast<s8>(r[f.offset]));
+    if (has(kChoiceBoxX, 2)) ChoiceBoxPosition.x = ReadS16(r + kChoiceBoxX);
+    if (has(kChoiceBoxY, 2)) ChoiceBoxPosition.y = ReadS16(r + kChoiceBoxY);
+    for (const RecordByte& f : kRecordBytes) {
+        if (!has(f.offset, 1)) continue;
+        *f.setting = Checked(f, static_cast<s8>(r[f.offset]));
+    }
     FanOutVolumes();
-    Settings.voicechr = static_cast<s32>(ReadU32(r + kVoiceChr) & 0xFFFF);
+    if (has(kVoiceChr, 4)) Settings.voicechr = static_cast<s32>(ReadU32(r + kVoiceChr) & 0xFFFF);
+    if (!has(kVersion, kVersionSize)) return;
     // The field may hold no terminator; the engine start sets the text again.
     char version[kVersionSize];
     std::memcpy(version, r + kVersion, kVersionSize);
@@ -190,26 +197,19 @@ void FinishLoad() {
     // nothing here keeps another size.
 }
 
-// The whole file, or false when it is not exactly one system block and one
-// record long: a short file would mix old and new state.
-bool ReadWholeFile(GameFile file, std::vector<u8>* bytes) {
-    if (GetGameFileSize(file) != static_cast<s64>(kSystemSaveSize)) return false;
-    bytes->assign(kSystemSaveSize, 0);
-    u32 got = 0;
-    if (ReadGameFile(file, bytes->data(), kSystemSaveSize, 1, &got) == 0) return false;
-    return got == kSystemSaveSize;
-}
-
-// The words, then the read marks, then the record; `bytes` holds exactly one
-// file.
-void ApplyFile(const std::vector<u8>& bytes) {
-    const u8* p = bytes.data();
+// The words, then the read marks, from the `length` bytes read of the system
+// block; what the file did not hold keeps its previous content.
+void ApplyBlock(const u8* p, u32 length) {
     for (s32 w = kLocalWordCount; w < kVariableWordCount; ++w) {
-        VariableWords[w] = ReadU16(p + 2 * (w - kLocalWordCount));
+        u32 at = 2 * static_cast<u32>(w - kLocalWordCount);
+        if (at + 2 <= length) VariableWords[w] = ReadU16(p + at);
+        else if (at < length) VariableWords[w] = static_cast<u16>((VariableWords[w] & 0xFF00) | p[at]);
     }
-    for (s32 i = 0; i < kReadLabelWordCount; ++i) ReadLabelBits[i] = ReadU16(p + kReadMarksOffset + 2 * i);
-    std::memcpy(ConfigRecord, p + kSystemBlockSize, kConfigRecordSize);
-    ApplyRecord();
+    for (s32 i = 0; i < kReadLabelWordCount; ++i) {
+        u32 at = kReadMarksOffset + 2 * static_cast<u32>(i);
+        if (at + 2 <= length) ReadLabelBits[i] = ReadU16(p + at);
+        else if (at < length) ReadLabelBits[i] = static_cast<u16>((ReadLabelBits[i] & 0xFF00) | p[at]);
+    }
 }
 
 void BuildFile(std::vector<u8>* bytes) {
@@ -223,69 +223,82 @@ void BuildFile(std::vector<u8>* bytes) {
     std::memcpy(p + kSystemBlockSize, ConfigRecord, kConfigRecordSize);
 }
 
-void SavePath(char (&path)[kPathSize], const char* name) { FormatText(path, "%s\\%s", SaveFolder, name); }
+// A SAVE00.DAT that is there but could not be read goes aside before the
+// first write replaces it: it may hold progress this run never saw.
+bool g_keep_unread_file = false;
 
 }  // namespace
 
 s32 LoadSystemSave(platform::Hwnd window) {
     ApplyDefaults();
     char path[kPathSize];
-    SavePath(path, kSaveName);
-    s32 result = 1;
-    GameFile file = OpenGameFile(path, kOpenRead, 1);
-    if (file == kInvalidGameFile && !platform::FileExists(path)) {
-        ClearAllFlags();
-    } else {
-        std::vector<u8> bytes;
-        if (file != kInvalidGameFile && ReadWholeFile(file, &bytes)) {
-            ApplyFile(bytes);
-        } else {
-            ShowWarning(window, kWarningSaveRead, path);
-            result = 0;
-        }
-        CloseGameFile(file);
+    if (!JoinPath(path, sizeof path, SaveFolder, kSaveName)) {
+        ShowWarning(window, kWarningSaveRead, SaveFolder);
+        return 0;
     }
+    GameFile file = OpenGameFile(path, kOpenRead, 1);
+    if (file == kInvalidGameFile) {
+        s32 error = platform::LastError();
+        if (!platform::FileExists(path)) {
+            ClearAllFlags();
+            FinishLoad();
+            return 1;
+        }
+        g_keep_unread_file = true;
+        platform::SetLastError(error);
+        ShowWarning(window, kWarningSaveRead, path);
+        return 0;
+    }
+
+    // Two reads, the system block and then the record. A short file counts
+    // as read: the part it does not hold keeps what it had. Bytes past the
+    // record are not looked at.
+    std::vector<u8> block(kSystemBlockSize);
+    u32 got_block = 0;
+    u8 record[kConfigRecordSize];
+    u32 got_record = 0;
+    bool read = ReadGameFile(file, block.data(), kSystemBlockSize, 1, &got_block) != 0;
+    if (read && got_block == kSystemBlockSize) {
+        read = ReadGameFile(file, record, kConfigRecordSize, 1, &got_record) != 0;
+    }
+    if (!read) g_keep_unread_file = true;
+    if (!read || got_block == 0) {
+        // Nothing, or an error: the defaults stay with what was read so far.
+        s32 error = platform::LastError();
+        ApplyBlock(block.data(), got_block);
+        CloseGameFile(file);
+        platform::SetLastError(read ? 0 : error);
+        ShowWarning(window, kWarningSaveRead, path);
+        return 0;
+    }
+    ApplyBlock(block.data(), got_block);
+    std::memcpy(ConfigRecord, record, got_record);
+    ApplyRecord(got_record);
+    CloseGameFile(file);
     FinishLoad();
-    return result;
+    return 1;
 }
 
 s32 WriteSystemSave(platform::Hwnd window) {
     char path[kPathSize];
-    char temp[kPathSize];
-    SavePath(path, kSaveName);
-    SavePath(temp, kTempName);
+    if (!JoinPath(path, sizeof path, SaveFolder, kSaveName)) {
+        ShowWarning(window, kWarningSaveCreate, SaveFolder);
+        return 0;
+    }
     std::vector<u8> bytes;
     BuildFile(&bytes);
-
-    // Opening for writing does not truncate, so a leftover goes first.
-    platform::DeleteFileAt(temp);
-    GameFile file = OpenGameFile(temp, kOpenWrite, 1);
-    if (file == kInvalidGameFile) {
-        ShowWarning(window, kWarningSaveCreate, path);
-        return 0;
+    switch (ReplaceGameFile(path, bytes.data(), bytes.size(), g_keep_unread_file ? kKeptName : nullptr)) {
+        case ReplaceResult::Done: break;
+        case ReplaceResult::CannotCreate: ShowWarning(window, kWarningSaveCreate, path); return 0;
+        case ReplaceResult::CannotWrite: ShowWarning(window, kWarningSaveWrite, path); return 0;
     }
-    u32 length = kSystemSaveSize;
-    // On disk before the rename, so a crash cannot leave an empty save behind.
-    bool written = WriteGameFile(file, bytes.data(), &length) != 0 && length == kSystemSaveSize &&
-                   GetGameFileSize(file) == static_cast<s64>(kSystemSaveSize) && ::fsync(file) == 0;
-    if (!written) {
-        ShowWarning(window, kWarningSaveWrite, path);
-        CloseGameFile(file);
-        platform::DeleteFileAt(temp);
-        return 0;
-    }
-    std::string from = platform::ResolvePath(temp);
-    std::string to = platform::ResolvePath(path);
-    bool replaced = CloseGameFile(file) != 0 && !from.empty() && !to.empty() &&
-                    std::rename(from.c_str(), to.c_str()) == 0;
-    if (!replaced) {
-        ShowWarning(window, kWarningSaveWrite, path);
-        platform::DeleteFileAt(temp);
-        return 0;
-    }
+    g_keep_unread_file = false;
     return 1;
 }
 
-void ResetSystemSaveState() { std::memset(ConfigRecord, 0, sizeof ConfigRecord); }
+void ResetSystemSaveState() {
+    std::memset(ConfigRecord, 0, sizeof ConfigRecord);
+    g_keep_unread_file = false;
+}
 
 }  // namespace velmora

@@ -16,12 +16,15 @@ constexpr u32 kSystemSaveSize = kSystemBlockSize + kConfigRecordSize;
 // the file as they came out of it.
 extern u8 ConfigRecord[kConfigRecordSize];
 
-// Built-in defaults, then SAVE00.DAT when it exists. 0 after a file that could
-// not be read (warned; the defaults stay), else 1.
+// Built-in defaults, then SAVE00.DAT when it exists. A short file counts as
+// read: what it holds is applied, the rest keeps its content; bytes past the
+// record are not read. 0 after a file that could not be read or gave nothing
+// (warned; the defaults stay), else 1.
 s32 LoadSystemSave(platform::Hwnd window);
-// Writes a temporary file beside SAVE00.DAT and then puts it in its place, so
-// a failed or interrupted write leaves the previous file whole. 0 after a
-// failure (warned), else 1.
+// Writes a temporary file beside SAVE00.DAT (beside the file a link names)
+// and then puts it in its place, so a failed or interrupted write leaves the
+// previous file whole. A file the load could not read is first kept as
+// SAVE00.BAK. 0 after a failure (warned), else 1.
 s32 WriteSystemSave(platform::Hwnd window);
 
 void ResetSystemSaveState();

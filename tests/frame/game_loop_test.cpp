@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "base/format.h"
@@ -12,6 +14,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/command_table.h"
@@ -154,6 +157,60 @@ TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
         EXPECT_EQ(asked, c.questions);
         DestroyMainWindowAndTimer(MainWindow);
         CommandTable[op] = saved;
+    }
+}
+
+std::string ReadNative(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scenario archive that is there but unusable ends the game with the fatal
+// message naming it, and status 1; a game folder without one keeps the disc
+// prompt and ends quietly when it is cancelled.
+TEST(GameLoop, ADamagedScenarioArchiveIsNamed) {
+    std::string valid;
+    {
+        testing::EngineEnv env;
+        ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), {{5, testing::AssembleScenario("label 0\nend\n")}}));
+        valid = ReadNative(env.game_folder() + "/sall.snl");
+    }
+    std::string no_start;
+    {
+        testing::EngineEnv env;
+        ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), {{1, testing::AssembleScenario("label 0\nend\n")}}));
+        no_start = ReadNative(env.game_folder() + "/sall.snl");
+    }
+    struct Case {
+        const char* what;
+        bool present;
+        std::string bytes;
+        bool fatal;
+    };
+    const Case cases[] = {
+        {"empty", true, "", true},
+        {"cut short", true, valid.substr(0, valid.size() - 3), true},
+        {"a table longer than the file", true, valid.substr(0, 12), true},
+        {"damaged", true, std::string(64, '\xA5'), true},
+        {"no start scenario", true, no_start, true},
+        {"missing", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::EngineEnv env;
+        if (c.present) env.WriteGameFile("sall.snl", c.bytes);
+        env->QueueBoxAnswer(platform::IDCANCEL);  // the disc prompt, when it comes
+        EXPECT_EQ(WinMain(""), 1);
+        size_t named = 0, prompts = 0;
+        for (const auto& box : env->Boxes()) {
+            if (box.request.text_utf8.find("致命的エラー") != std::string::npos &&
+                box.request.text_utf8.find("sall.snl") != std::string::npos)
+                ++named;
+            if (box.request.text_utf8.find("ゲームディスクをセットしてください") != std::string::npos) ++prompts;
+        }
+        EXPECT_EQ(named, c.fatal ? 1u : 0u);
+        EXPECT_EQ(prompts, c.present ? 0u : 1u);
+        EXPECT_EQ(ExitStatus, c.fatal ? 1 : 0);
     }
 }
 

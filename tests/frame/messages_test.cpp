@@ -14,6 +14,7 @@
 #include "script/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "script/scenario.h"
 #include "support/engine_env.h"
 
@@ -79,7 +80,7 @@ TEST_F(MessagesTest, FatalErrorTexts) {
         ScriptPosition.label = 34;
         BackgroundId = 56;
         size_t before = env_->Boxes().size();
-        errno = 2;
+        platform::SetLastError(2);
         FatalError(MainWindow, c.kind, c.detail);
         ASSERT_EQ(env_->Boxes().size(), before + 1);
         std::string heading = Sjis("致命的エラー[") + std::to_string(c.kind) + ":2]\n";
@@ -104,10 +105,12 @@ TEST_F(MessagesTest, OnlyTheFirstFatalErrorIsShown) {
 
 TEST_F(MessagesTest, LongTextsAreCutOnCharacters) {
     std::string detail;
-    for (int i = 0; i < 150; ++i) detail += Sjis("あ");
+    // Longer than any path: the box has room for a whole path, and no more.
+    for (size_t i = 0; i < kPathSize; ++i) detail += Sjis("あ");
     FatalError(MainWindow, 0, detail.c_str());
     std::string text = Text(0);
-    EXPECT_LE(text.size(), 255u);
+    EXPECT_LE(text.size(), 255u + kPathSize);
+    EXPECT_GT(text.size(), kPathSize);
     EXPECT_EQ(SjisCutLength(text.c_str(), text.size()), text.size());  // no half character at the end
 
     EngineState = 0;
@@ -147,7 +150,7 @@ TEST_F(MessagesTest, SaveWarningsAddTheSystemError) {
     for (s32 kind = 3; kind <= 5; ++kind) {
         SCOPED_TRACE(kind);
         size_t before = env_->Boxes().size();
-        errno = ENOENT;
+        platform::SetLastError(ENOENT);
         ShowWarning(MainWindow, kind, "SAVE01.DAT");
         ASSERT_EQ(env_->Boxes().size(), before + 2);
         char expected[256];

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 
@@ -86,6 +91,88 @@ TEST_F(RegistryTest, MachineValuesAreReadOnlyFromTheirFile) {
     std::string before = ReadNative(path);
     EXPECT_FALSE(SetRegistryValue(RegistryRoot::LocalMachine, "Software\\Maker\\game", "instcnt", Value(REG_DWORD, {1, 0, 0, 0})));
     EXPECT_EQ(ReadNative(path), before);
+}
+
+// A rewrite keeps what the store does not understand: comments, lines
+// written by hand in another form, other sections.
+TEST_F(RegistryTest, ARewriteKeepsLinesItDoesNotUnderstand) {
+    const std::string path = RegistryFile(RegistryRoot::CurrentUser);
+    ASSERT_EQ(::mkdir((env_.config() + "/velmora").c_str(), 0700), 0);
+    const std::string original =
+        "; my settings, do not lose\n"
+        "[Software\\Orlenk\\velmora]\n"
+        "\"mouse\"=dword:00000002\n"
+        "\"speed\"=5   ; edited by hand\n"
+        "\n"
+        "[Elsewhere]\n"
+        "\"x\"=dword:00000001\n";
+    std::ofstream(path, std::ios::binary) << original;
+    RegistryValue got;
+    ASSERT_TRUE(QueryRegistryValue(RegistryRoot::CurrentUser, "Software\\Orlenk\\velmora", "mouse", &got));
+    ASSERT_TRUE(SetRegistryValue(RegistryRoot::CurrentUser, "Software\\Orlenk\\velmora", "mouse", Value(REG_DWORD, {4, 0, 0, 0})));
+    ASSERT_TRUE(SetRegistryValue(RegistryRoot::CurrentUser, "Software\\Orlenk\\velmora", "fsmode", Value(REG_DWORD, {1, 0, 0, 0})));
+    EXPECT_EQ(ReadNative(path),
+              "; my settings, do not lose\n"
+              "[Software\\Orlenk\\velmora]\n"
+              "\"mouse\"=dword:00000004\n"
+              "\"speed\"=5   ; edited by hand\n"
+              "\"fsmode\"=dword:00000001\n"
+              "\n"
+              "[Elsewhere]\n"
+              "\"x\"=dword:00000001\n");
+    ASSERT_TRUE(QueryRegistryValue(RegistryRoot::CurrentUser, "Elsewhere", "x", &got));
+    EXPECT_EQ(got.data, (std::vector<u8>{1, 0, 0, 0}));
+
+    // Parsed once: while the file stays as it was, it is not read again
+    // (the same size and time, other bytes, still give the values read).
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    std::string changed = ReadNative(path);
+    changed[changed.find("00000004")] = '9';
+    std::ofstream(path, std::ios::binary) << changed;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(QueryRegistryValue(RegistryRoot::CurrentUser, "Software\\Orlenk\\velmora", "mouse", &got));
+    EXPECT_EQ(got.data, (std::vector<u8>{4, 0, 0, 0}));
+}
+
+// A user file that is there but cannot be read is never replaced: the value
+// lives in memory for the run and the write says it failed.
+TEST_F(RegistryTest, AnUnreadableFileIsNeverReplaced) {
+    const std::string folder = env_.config() + "/velmora";
+    const std::string path = folder + "/registry.txt";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    const std::string original = "[Software\\Orlenk\\velmora]\n\"mouse\"=dword:00000002\n";
+    std::ofstream(path, std::ios::binary) << original;
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    auto check = [&]() -> int {
+        RegistryValue got;
+        if (QueryRegistryValue(RegistryRoot::CurrentUser, "Software\\Orlenk\\velmora", "mouse", &got)) return 1;
+        if (SetRegistryValue(RegistryRoot::CurrentUser, "Software\\Orlenk\\velmora", "mouse", Value(REG_DWORD, {7, 0, 0, 0})))
+            return 2;
+        if (!QueryRegistryValue(RegistryRoot::CurrentUser, "Software\\Orlenk\\velmora", "mouse", &got) ||
+            got.data != std::vector<u8>{7, 0, 0, 0})
+            return 3;
+        return 0;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+    } else {
+        // The superuser reads every file: the check runs as a user who may
+        // write the folder but not read the file.
+        for (std::string p = folder; p.size() > 4; p = p.substr(0, p.rfind('/'))) ::chmod(p.c_str(), 0777);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+            ::_exit(check());
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(ReadNative(path), original);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/format.h"
@@ -17,6 +20,7 @@
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "platform/windows.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
@@ -99,17 +103,34 @@ TEST(DirectXQuestion, AskedOnlyWithCtrlHeld) {
     }
 }
 
-TEST(SingleInstance, SecondCopyEndsSilently) {
+// The lock of a copy that shares the saves: in the save folder, so copies
+// with different runtime folders (two logins) still see each other.
+std::string SaveFolderLock(const testing::EngineEnv& env) {
+    return env.documents() + "/Orlenk/Velmora/velmora-single-instance.lock";
+}
+
+// Another copy: its own open of the lock file, so flock sees two holders.
+int HoldLock(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(SingleInstance, SecondCopyWithAnotherRuntimeFolderEndsSilently) {
     testing::EngineEnv env;
-    // Another copy holds the lock.
-    std::string lock = env.root() + "/runtime/velmora-single-instance.lock";
-    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(MakeSaveFolder(), 1);
+    int fd = HoldLock(SaveFolderLock(env));
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::mkdir((env.root() + "/runtime2").c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", (env.root() + "/runtime2").c_str(), 1);
     u32 start = env->Now();
     EXPECT_EQ(WinMain(""), 0);
     EXPECT_TRUE(env->Boxes().empty());
     EXPECT_TRUE(env->Windows().empty());
+    EXPECT_EQ(ExitStatus, 0);
     // It waited its second for the lock, on the virtual clock.
     EXPECT_GE(env->Now() - start, 1000u);
     ::close(fd);
@@ -118,13 +139,104 @@ TEST(SingleInstance, SecondCopyEndsSilently) {
 TEST(SingleInstance, LockIsReleasedForTheExitLaunch) {
     testing::EngineEnv env;
     ASSERT_EQ(AcquireInstanceMutex(), 1);
-    std::string lock = env.root() + "/runtime/velmora-single-instance.lock";
-    int fd = ::open(lock.c_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(platform::InstanceLockPath(), SaveFolderLock(env));
+    EXPECT_LT(HoldLock(SaveFolderLock(env)), 0);
     ReleaseInstanceMutex();
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    int fd = HoldLock(SaveFolderLock(env));
+    EXPECT_GE(fd, 0);
     ::close(fd);
+}
+
+// A save folder that cannot hold the lock gives way to the program's own
+// folder under the runtime folder, or without one under the temporary
+// folder; with neither the program says why and ends with status 1.
+TEST(SingleInstance, TheLockFallsBackToAPrivateFolderOrSaysWhy) {
+    struct Case {
+        const char* what;
+        bool runtime;
+        bool temp;
+        const char* lock;  // under the root; empty: none
+    };
+    const Case cases[] = {
+        {"runtime folder", true, true, "/runtime/velmora/velmora-single-instance.lock"},
+        {"no runtime folder", false, true, "/tmp/velmora-0/velmora-single-instance.lock"},
+        {"nowhere", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::EngineEnv env;
+        // A file where the maker folder belongs: no save folder can be made.
+        { std::ofstream(env.documents() + "/Orlenk") << "x"; }
+        if (!c.runtime) ::unsetenv("XDG_RUNTIME_DIR");
+        if (!c.temp) ::setenv("TMPDIR", (env.root() + "/missing").c_str(), 1);
+        std::string lock = *c.lock != '\0' ? env.root() + c.lock : "";
+        if (!lock.empty() && ::getuid() != 0) lock.replace(lock.find("velmora-0"), 9, "velmora-" + std::to_string(::getuid()));
+        if (!lock.empty()) {
+            EXPECT_EQ(AcquireInstanceMutex(), 1);
+            EXPECT_EQ(platform::InstanceLockPath(), lock);
+            EXPECT_TRUE(env->Boxes().empty());
+        } else {
+            EXPECT_EQ(WinMain(""), 0);
+            EXPECT_EQ(ExitStatus, 1);
+            ASSERT_EQ(env->Boxes().size(), 2u);
+            EXPECT_NE(env->Boxes()[0].request.text_utf8.find("起動を中止します"), std::string::npos);
+            EXPECT_NE(env->Boxes()[1].request.text_utf8.find("エラーコード"), std::string::npos);
+            EXPECT_TRUE(env->Windows().empty());
+        }
+        ReleaseInstanceMutex();
+    }
+}
+
+// Installer leftovers go only from the program's own folder; the shared
+// temporary folder holds files of every program.
+TEST(Leftovers, OnlyTheProgramsOwnFolderIsCleaned) {
+    testing::EngineEnv env;
+    const std::string shared = env.root() + "/tmp";
+    const std::string own = env.root() + "/runtime/velmora";
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    for (const std::string& folder : {shared, own}) {
+        std::ofstream(folder + "/setup.lst") << "x";
+        std::ofstream(folder + "/orlenkCopy.exe") << "x";
+    }
+    DeleteInstallerLeftovers();
+    EXPECT_EQ(::access((shared + "/setup.lst").c_str(), F_OK), 0);
+    EXPECT_EQ(::access((shared + "/orlenkCopy.exe").c_str(), F_OK), 0);
+    EXPECT_NE(::access((own + "/setup.lst").c_str(), F_OK), 0);
+    EXPECT_NE(::access((own + "/orlenkCopy.exe").c_str(), F_OK), 0);
+
+    // A folder of that name that others may write is not the program's.
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    std::ofstream(own + "/setup.lst") << "x";
+    DeleteInstallerLeftovers();
+    EXPECT_EQ(::access((own + "/setup.lst").c_str(), F_OK), 0);
+}
+
+// Components of up to 200 bytes below `root`, to exactly `length` bytes.
+std::string DeepFolder(const std::string& root, size_t length) {
+    std::string folder = root;
+    while (folder.size() + 1 < length) folder += "/" + std::string(std::min<size_t>(200, length - folder.size() - 1), 'd');
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Folders that leave no room for the names the engine puts in them are
+// refused with the caller's message, never cut to fit.
+TEST(Folders, TooLongToHoldTheirFilesAreRefused) {
+    {
+        testing::EngineEnv env;
+        std::string game = DeepFolder(env.root(), kPathSize - 50);
+        ASSERT_EQ(::chdir(game.c_str()), 0);
+        EXPECT_EQ(WinMain(""), 0);
+        ASSERT_FALSE(env->Boxes().empty());
+        EXPECT_NE(env->Boxes().back().request.text_utf8.find("作業フォルダの取得に失敗しました"), std::string::npos);
+    }
+    {
+        testing::EngineEnv env;
+        std::string documents = DeepFolder(env.root(), kPathSize - 70);
+        ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+        EXPECT_EQ(PrepareSaveFolder(), 0);
+        EXPECT_FALSE(std::filesystem::exists(documents + "/Orlenk"));
+    }
 }
 
 TEST(Shutdown, AllocationFailureShowsOneFatalBoxAndEndsCleanly) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "base/format.h"
 #include "base/le.h"
+#include "frame/files.h"
 #include "frame/main_window.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
@@ -82,7 +84,7 @@ protected:
     void TearDown() override { ResetScriptState(); }
 
     std::string SavePath() const { return folder_ + "/SAVE00.DAT"; }
-    std::string TempPath() const { return folder_ + "/SAVE00.TMP"; }
+    std::string TempPath() const { return folder_ + "/SAVE00.DAT.tmp"; }
     void Put(const std::vector<u8>& bytes, const std::string& path = "") const {
         std::ofstream out(path.empty() ? SavePath() : path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -294,42 +296,169 @@ TEST_F(SystemSaveTest, WithoutAFileTheDefaultsAndNoFlags) {
     }
 }
 
-TEST_F(SystemSaveTest, AnUnreadableFileWarnsAndKeepsTheDefaults) {
-    std::vector<u8> valid = SampleFile().bytes;
-    std::vector<u8> random(4000);
-    std::mt19937 rng(5);
-    for (u8& b : random) b = static_cast<u8>(rng());
+// What a file of each size gives, and what the next write leaves on disk:
+// nothing that was read is lost.
+TEST_F(SystemSaveTest, AShortOrLongFileGivesWhatItHolds) {
+    const std::vector<u8> valid = SampleFile().bytes;
+    const u32 in_block = 2 * (200 - 100) + 1;  // words 100 to 199 and the low byte of 200
+    const u32 in_record = kSystemBlockSize + 0x40;
     struct Case {
         const char* what;
-        std::vector<u8> bytes;
+        size_t size;
+        bool warned;
+        u32 words_read;     // bytes of the system block the file holds
+        u32 record_read;    // bytes of the record the file holds
     };
     const Case cases[] = {
-        {"truncated", std::vector<u8>(valid.begin(), valid.end() - 1)},
-        {"too long", [&] { auto v = valid; v.push_back(0); return v; }()},
-        {"random", random},
-        {"empty", {}},
-        {"record missing", std::vector<u8>(valid.begin(), valid.begin() + kSystemBlockSize)},
+        {"one byte short", kSystemSaveSize - 1, false, kSystemBlockSize, kConfigRecordSize - 1},
+        {"short inside the system block", in_block, false, in_block, 0},
+        {"no record", kSystemBlockSize, false, kSystemBlockSize, 0},
+        {"short inside the record", in_record, false, kSystemBlockSize, 0x40},
+        {"long by 40 bytes", kSystemSaveSize + 40, false, kSystemBlockSize, kConfigRecordSize},
+        {"empty", 0, true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetScriptState();
+        for (s32 w = 100; w < 255; ++w) VariableWords[w] = 0x5A5A;
+        ReadLabelBits[kReadLabelWordCount - 1] = 0x7777;
+        std::vector<u8> bytes = valid;
+        bytes.resize(c.size, 0xEE);
+        Put(bytes);
+        size_t warnings = BoxesSaying("が読み込めませんでした");
+
+        EXPECT_EQ(LoadSystemSave(platform::kNoWindow), c.warned ? 0 : 1);
+        EXPECT_EQ(BoxesSaying("が読み込めませんでした"), warnings + (c.warned ? 1 : 0));
+        // Read words are the file's; the rest keep what they held.
+        EXPECT_EQ(VariableWords[199], c.words_read > 2 * 99 ? 199 * 3 + 7 : 0x5A5A);
+        EXPECT_EQ(VariableWords[200], c.words_read >= 2 * 101 ? 200 * 3 + 7
+                                      : c.words_read > 2 * 100 ? ((0x5A5A & 0xFF00) | ((200 * 3 + 7) & 0xFF))
+                                                                : 0x5A5A);
+        EXPECT_EQ(ReadLabelBits[kReadLabelWordCount - 1], c.words_read == kSystemBlockSize ? 0x1234 : 0x7777);
+        // Fields inside the part read are the file's, the others the defaults.
+        EXPECT_EQ(Settings.mouse, c.record_read > 0x32 ? 5 : 3);
+        EXPECT_EQ(Settings.messwa, c.record_read > 0x59 ? 1 : 3);
+        EXPECT_EQ(WindowPosition.x, c.record_read >= 2 ? 100 : 560);
+        // The last steps run unless the read gave nothing.
+        EXPECT_EQ(GetVarBits(247, 1u << 2), c.warned ? 0u : (c.record_read > 0x34 ? 0u : 1u));
+
+        ASSERT_EQ(WriteSystemSave(platform::kNoWindow), 1);
+        std::vector<u8> written = Get();
+        ASSERT_EQ(written.size(), kSystemSaveSize);
+        for (u32 i = 0; i < c.words_read; ++i) {
+            // Word 247 mirrors the hair setting, which the record sets.
+            if (i / 2 == 247 - 100) continue;
+            ASSERT_EQ(written[i], valid[i]) << "block offset " << i;
+        }
+        EXPECT_EQ(written[kRecord + 0x32], c.record_read > 0x32 ? 5 : 3);
+        // Bytes no field covers come back as the file had them.
+        if (c.record_read > 0x1A) {
+            EXPECT_EQ(written[kRecord + 0x1A], valid[kRecord + 0x1A]);
+        }
+        EXPECT_NE(::access((folder_ + "/SAVE00.BAK").c_str(), F_OK), 0);
+    }
+}
+
+// A file that is there but cannot be read is never replaced unseen: the first
+// write keeps it as SAVE00.BAK, one copy, replacing an older one.
+TEST_F(SystemSaveTest, AnUnreadableFileIsKeptBeforeTheFirstWrite) {
+    const std::vector<u8> valid = SampleFile().bytes;
+    const std::string kept = folder_ + "/SAVE00.BAK";
+    Put(std::vector<u8>(10, 0x42), kept);  // an older copy
+    const u32 failures[] = {kFailOpenRead, kFailRead};
+    for (u32 failure : failures) {
+        SCOPED_TRACE(failure);
+        ResetScriptState();
+        Put(valid);
         VariableWords[150] = 0x1111;
         Settings.hair = 0;
-        Put(c.bytes);
-        size_t before = BoxesSaying("が読み込めませんでした");
+        size_t warnings = BoxesSaying("が読み込めませんでした");
+        SetFileFailuresForTest(failure);
         EXPECT_EQ(LoadSystemSave(platform::kNoWindow), 0);
-        EXPECT_EQ(BoxesSaying("が読み込めませんでした"), before + 1);
-        // Nothing of the file: neither words, marks nor settings.
+        SetFileFailuresForTest(0);
+        EXPECT_EQ(BoxesSaying("が読み込めませんでした"), warnings + 1);
+        // The second box names the error of the failed call.
+        const std::string code = failure == kFailOpenRead ? ":13[" : ":5[";
+        EXPECT_NE(env_->Boxes().back().request.text_utf8.find(code), std::string::npos)
+            << env_->Boxes().back().request.text_utf8;
+        // Nothing of the file: neither words, marks nor settings; and the
+        // last steps did not run (the hair bit stays as it was).
         EXPECT_EQ(VariableWords[150], 0x1111);
-        EXPECT_EQ(VariableWords[100], 0);
-        EXPECT_EQ(ReadLabelBits[0], 0);
         EXPECT_EQ(Settings.mouse, 3);
-        EXPECT_EQ(ScreenMode, 0);
         EXPECT_EQ(WindowPosition.x, 560);
-        // The last steps ran all the same.
-        EXPECT_EQ(Settings.hair, 1);
-        EXPECT_EQ(GetVarBits(247, 1u << 2), 1u);
+        EXPECT_EQ(GetVarBits(247, 1u << 2), 0u);
+
+        ASSERT_EQ(WriteSystemSave(platform::kNoWindow), 1);
+        std::ifstream in(kept, std::ios::binary);
+        std::vector<u8> backup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(backup == valid);
+        EXPECT_EQ(Get().size(), kSystemSaveSize);
+        // Only the first write keeps it: the file on disk is now our own.
+        Put(std::vector<u8>(10, 0x43), kept);
+        ASSERT_EQ(WriteSystemSave(platform::kNoWindow), 1);
+        std::ifstream again(kept, std::ios::binary);
+        EXPECT_EQ(std::vector<u8>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+                  std::vector<u8>(10, 0x43));
     }
+}
+
+// A save folder near the limit of the path buffers: the save lands whole
+// under its own name or is refused with the warning; never a cut name.
+TEST_F(SystemSaveTest, ALongSaveFolderIsUsedWholeOrRefused) {
+    for (size_t length = 250; length <= 260; length += 5) {
+        SCOPED_TRACE(length);
+        // Components of up to 100 bytes, to exactly `length` bytes.
+        std::string folder = env_.root();
+        ASSERT_LT(folder.size() + 2, length);
+        while (folder.size() < length) {
+            folder += "/";
+            folder += std::string(std::min<size_t>(100, std::max<size_t>(1, length - folder.size())), 'f');
+        }
+        ASSERT_EQ(folder.size(), length);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        CopyText(SaveFolder, sizeof SaveFolder, folder.c_str());
+        ASSERT_STREQ(SaveFolder, folder.c_str());
+        ASSERT_EQ(LoadSystemSave(platform::kNoWindow), 1);
+        VariableWords[120] = static_cast<u16>(length);
+        ASSERT_EQ(WriteSystemSave(platform::kNoWindow), 1);
+        std::ifstream in(folder + "/SAVE00.DAT", std::ios::binary);
+        std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), kSystemSaveSize);
+        EXPECT_EQ(ReadU16(&bytes[2 * 20]), length);
+        VariableWords[120] = 0;
+        ASSERT_EQ(LoadSystemSave(platform::kNoWindow), 1);
+        EXPECT_EQ(VariableWords[120], length);
+    }
+    // One that cannot fit at all is refused with the caller's warning.
+    std::string huge(kPathSize - 4, 'x');
+    CopyText(SaveFolder, sizeof SaveFolder, huge.c_str());
+    size_t boxes = env_->Boxes().size();
+    EXPECT_EQ(WriteSystemSave(platform::kNoWindow), 0);
+    ASSERT_GT(env_->Boxes().size(), boxes);
+    EXPECT_NE(env_->Boxes()[boxes].request.text_utf8.find("が作成できませんでした"), std::string::npos);
+}
+
+// A save reached through a symbolic link is written through it: the link
+// stays and the file it names holds the new save.
+TEST_F(SystemSaveTest, ASaveThroughALinkKeepsTheLink) {
+    const std::string synced = env_.root() + "/synced";
+    ASSERT_EQ(::mkdir(synced.c_str(), 0700), 0);
+    Put(SampleFile().bytes, synced + "/velmora-save.dat");
+    ASSERT_EQ(::symlink("../../../synced/velmora-save.dat", SavePath().c_str()), 0);
+    ASSERT_EQ(LoadSystemSave(platform::kNoWindow), 1);
+    EXPECT_EQ(Settings.mouse, 5);
+    Settings.mouse = 7;
+    ASSERT_EQ(WriteSystemSave(platform::kNoWindow), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(SavePath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::ifstream in(synced + "/velmora-save.dat", std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), kSystemSaveSize);
+    EXPECT_EQ(bytes[kRecord + 0x32], 7);
+    EXPECT_NE(::access((synced + "/velmora-save.dat.tmp").c_str(), F_OK), 0);
 }
 
 TEST_F(SystemSaveTest, AFolderInPlaceOfTheFileIsUnreadable) {

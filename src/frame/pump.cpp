@@ -4,6 +4,8 @@
 #include "frame/messages.h"
 #include "frame/startup.h"
 #include "graphics/stand_ins.h"
+#include "media/music.h"
+#include "media/sound_ids.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/messages.h"

@@ -210,7 +210,7 @@ bool StopSoundBuffer(SoundBuffer* buffer) {
 }
 
 bool SetSoundBufferPosition(SoundBuffer* buffer, u32 position) {
-    if (!Usable(buffer) || buffer->lost.load() || position >= buffer->bytes || Fails(SoundCall::SetPosition))
+    if (!Usable(buffer) || position >= buffer->bytes || Fails(SoundCall::SetPosition))
         return false;
     buffer->position.store(position - position % kDeviceFrameBytes, std::memory_order_release);
     return true;

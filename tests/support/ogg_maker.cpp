@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define VELMORA_LSAN 1
+#endif
+
 #include "base/le.h"
 #include "support/archive_writer.h"
 
@@ -49,6 +54,10 @@ std::vector<u8> MakeOgg(const OggSpec& spec) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     std::vector<u8> out;
+#ifdef VELMORA_LSAN
+    // libvorbisenc keeps one block of its set-up for more than two channels.
+    __lsan::ScopedDisabler keep;
+#endif
     if (vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, spec.quality) != 0) {
         vorbis_info_clear(&vi);
         return out;

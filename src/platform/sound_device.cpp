@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/backend.h"
 
 namespace velmora::platform {
@@ -46,6 +50,54 @@ bool SameFormat(const WaveFormat& a, const WaveFormat& b) {
 
 bool Usable(const SoundBuffer* b) { return g_open && b != nullptr && b->in_use.load(std::memory_order_relaxed); }
 
+// The mixing kernels, on SSE2 where the machine has it (every x86-64 does).
+// The scaled add is exact: (x * g) >> 16 for any gain below 65536.
+#ifdef __SSE2__
+inline void AddWidened(s32* dst, __m128i y) {
+    __m128i sign = _mm_srai_epi16(y, 15);
+    __m128i* d = reinterpret_cast<__m128i*>(dst);
+    _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), _mm_unpacklo_epi16(y, sign)));
+    _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), _mm_unpackhi_epi16(y, sign)));
+}
+#endif
+
+void AddSamples(s32* dst, const s16* src, u32 n) {
+    u32 k = 0;
+#ifdef __SSE2__
+    for (; k + 8 <= n; k += 8) AddWidened(dst + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+#endif
+    for (; k < n; ++k) dst[k] += src[k];
+}
+
+void AddScaled(s32* dst, const s16* src, u32 n, s32 gain) {
+    u32 k = 0;
+#ifdef __SSE2__
+    // Gains from 32768 up do not fit a signed 16-bit factor: multiply by
+    // gain - 65536 and add the sample back.
+    const bool high = gain >= 32768;
+    const __m128i g = _mm_set1_epi16(static_cast<s16>(high ? gain - 65536 : gain));
+    for (; k + 8 <= n; k += 8) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        __m128i y = _mm_mulhi_epi16(x, g);
+        if (high) y = _mm_add_epi16(y, x);
+        AddWidened(dst + k, y);
+    }
+#endif
+    for (; k < n; ++k) dst[k] += (static_cast<s32>(src[k]) * gain) >> 16;
+}
+
+void Saturate(s16* out, const s32* acc, u32 n) {
+    u32 k = 0;
+#ifdef __SSE2__
+    for (; k + 8 <= n; k += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; k < n; ++k) out[k] = static_cast<s16>(std::clamp(acc[k], -32768, 32767));
+}
+
 // Adds n frames of one buffer into the accumulator and moves its cursor.
 void MixBuffer(SoundBuffer& b, s32* acc, u32 n) {
     u32 pos = b.position.load(std::memory_order_acquire);
@@ -62,9 +114,9 @@ void MixBuffer(SoundBuffer& b, s32* acc, u32 n) {
         const s16* src = d + 2 * static_cast<size_t>(frame);
         s32* dst = acc + 2 * static_cast<size_t>(i);
         if (gain == kUnityGain) {
-            for (u32 k = 0; k < 2 * run; ++k) dst[k] += src[k];
+            AddSamples(dst, src, 2 * run);
         } else if (gain != 0) {
-            for (u32 k = 0; k < 2 * run; ++k) dst[k] += (static_cast<s32>(src[k]) * gain) >> 16;
+            AddScaled(dst, src, 2 * run, gain);
         }
         i += run;
         frame += run;
@@ -271,8 +323,7 @@ void MixSound(s16* out, u32 frames) {
             if (b.in_use.load(std::memory_order_acquire) && b.playing.load(std::memory_order_acquire))
                 MixBuffer(b, acc, n);
         }
-        s16* o = out + 2 * static_cast<size_t>(done);
-        for (u32 k = 0; k < 2 * n; ++k) o[k] = static_cast<s16>(std::clamp(acc[k], -32768, 32767));
+        Saturate(out + 2 * static_cast<size_t>(done), acc, 2 * n);
         done += n;
     }
 }

@@ -67,6 +67,22 @@ TEST(SoundChannels, AtFullVolumeTheCaptureIsTheStreamAcrossRefillsAndTheWrap) {
     EXPECT_EQ(IsStreamPlaying(1), 0);
 }
 
+TEST(SoundChannels, BelowFullVolumeTheCaptureIsTheStreamScaled) {
+    SoundEnv env;
+    ASSERT_TRUE(env.Start());
+    std::vector<u8> ogg = testing::ToneOgg(300, 2, 44100, 350.0f, 0.8f);
+    std::vector<s16> ref = testing::StereoReference(ogg);
+    for (s32 percent : {90, 50, 3}) {
+        ChannelVolumes[2] = percent;
+        const s32 gain = platform::VolumeToGain(VolumeToAttenuation(percent));
+        const u64 f0 = env.Frame();
+        ASSERT_EQ(PlayStream(env.OpenOgg(ogg), 2, 0, 0), 1);
+        env.Pass(320);
+        std::vector<s16> got = CaptureFrames(env, f0, ref.size() / 2);
+        for (size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(got[i], (ref[i] * gain) >> 16) << percent << " at " << i;
+    }
+}
+
 TEST(SoundChannels, TwoFullScaleChannelsSaturate) {
     SoundEnv env;
     ASSERT_TRUE(env.Start());

@@ -72,6 +72,13 @@ bool SetVolume(s32 ch, s32 percent) {
     return platform::SetSoundBufferVolume(StreamChannels[ch].buffer, VolumeToAttenuation(percent));
 }
 
+void StartFade(s32 ch, s32 mode, s32 count) {
+    StreamChannel& c = StreamChannels[ch];
+    c.fadeMode = mode;
+    c.fadeStart = Now();
+    c.fadeLength = static_cast<u32>(count) * 500;
+}
+
 s32 PassNow(s32 ch) { return StreamPassCount(ch, Now() - StreamChannels[ch].startTime); }
 
 void AdvanceFade(s32 ch) {
@@ -253,31 +260,21 @@ u32 ResumeStartTime(s32 ch) {
 void BeginFadeIn(s32 ch, s32 count) {
     Guard lock(SoundLock());
     if (!Usable(ch)) return;
-    StreamChannel& c = StreamChannels[ch];
     count = std::clamp(count, 0, 99);
-    if (count == 0) {
-        SetVolume(ch, ChannelVolumes[ch]);
-        return;
-    }
-    SetVolume(ch, 0);
-    c.fadeMode = kFadeIn;
-    c.fadeStart = Now();
-    c.fadeLength = static_cast<u32>(count) * 500;
+    SetVolume(ch, count == 0 ? ChannelVolumes[ch] : 0);
+    if (count != 0) StartFade(ch, kFadeIn, count);
 }
 
 void BeginFadeOut(s32 ch, s32 count) {
     Guard lock(SoundLock());
     if (!Usable(ch)) return;
-    StreamChannel& c = StreamChannels[ch];
     count = std::clamp(count, 0, 99);
     if (count == 0) {
         StopStream(ch);
         return;
     }
     SetVolume(ch, ChannelVolumes[ch]);
-    c.fadeMode = kFadeOut;
-    c.fadeStart = Now();
-    c.fadeLength = static_cast<u32>(count) * 500;
+    StartFade(ch, kFadeOut, count);
 }
 
 s32 StopStream(s32 ch) {

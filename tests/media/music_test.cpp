@@ -25,11 +25,7 @@ protected:
                                                                       testing::SoundEntry(0, testing::ToneOgg(1500)),
                                                                       testing::SoundEntry(0, ramp)}));
     }
-    s32 Volume() {
-        s32 v = 1;
-        EXPECT_TRUE(platform::GetSoundBufferVolume(StreamChannels[0].buffer, &v));
-        return v;
-    }
+    s32 Volume() { return testing::BufferVolume(0); }
     s32 Run(u8 opcode, std::initializer_list<s32> operands) {
         CommandArgs args;
         args.opcode = opcode;

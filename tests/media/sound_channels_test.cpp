@@ -10,17 +10,12 @@
 namespace velmora {
 namespace {
 
+using testing::BufferVolume;
 using testing::SoundEnv;
 
 std::vector<s16> CaptureFrames(SoundEnv& env, u64 from, u64 frames) {
     const std::vector<s16>& c = env->Capture();
     return std::vector<s16>(c.begin() + 2 * from, c.begin() + 2 * (from + frames));
-}
-
-s32 BufferVolume(s32 ch) {
-    s32 v = 1;
-    EXPECT_TRUE(platform::GetSoundBufferVolume(StreamChannels[ch].buffer, &v));
-    return v;
 }
 
 TEST(SoundChannels, VolumeToAttenuation) {

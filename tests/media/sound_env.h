@@ -73,6 +73,13 @@ inline std::vector<s16> StereoReference(const std::vector<u8>& ogg) {
     return out;
 }
 
+// The volume a channel's buffer plays at, in hundredths of a decibel.
+inline s32 BufferVolume(s32 ch) {
+    s32 v = 1;
+    EXPECT_TRUE(platform::GetSoundBufferVolume(StreamChannels[ch].buffer, &v));
+    return v;
+}
+
 // Open descriptors of the process, to see that nothing stays open.
 inline int OpenFileCount() {
     int n = 0;

@@ -16,6 +16,7 @@ namespace velmora {
 namespace {
 
 using platform::kNoWindow;
+using testing::BufferVolume;
 using testing::SoundEnv;
 
 // A tone of `ms` at entry `entry` of an archive, nothing before it.
@@ -24,12 +25,6 @@ void WriteAt(const std::string& path, s32 entry, u32 ms) {
     for (s32 i = 0; i < entry; ++i) w.AddAlias();
     w.Add(testing::SoundEntry(0, testing::ToneOgg(ms)));
     ASSERT_TRUE(w.WriteTo(path));
-}
-
-s32 BufferVolume(s32 ch) {
-    s32 v = 1;
-    EXPECT_TRUE(platform::GetSoundBufferVolume(StreamChannels[ch].buffer, &v));
-    return v;
 }
 
 TEST(SoundIds, NumbersFindTheirArchiveEntryAndFolder) {

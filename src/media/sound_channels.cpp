@@ -116,7 +116,8 @@ s32 VolumeToAttenuation(s32 percent) {
 
 s32 InitSound(platform::Hwnd hwnd) {
     Guard lock(SoundLock());
-    if (g_ready) return 1;
+    if (g_ready && platform::SoundDeviceOpen()) return 1;
+    g_ready = false;
     bool ok = platform::CreateSoundDevice() && platform::SetSoundCooperativeLevel(hwnd);
     if (ok) ok = platform::SetPrimaryFormat(platform::kDeviceFormat);
     for (s32 ch = 0; ok && ch < kSoundChannelCount; ++ch) {

@@ -71,7 +71,8 @@ void BeginFadeIn(s32 channel, s32 count);
 void BeginFadeOut(s32 channel, s32 count);
 s32 StopStream(s32 channel);
 
-// One round of the worker; false once the device is gone.
+// One round of the sound worker thread (SoundWorkerThread: the backend wakes
+// it every 100 ms); false once the device is gone and the thread ends.
 bool SoundWorkerRound();
 
 void ResetSoundChannels();

@@ -147,10 +147,9 @@ s64 FrameOfRamp(s16 sample, s64 frames) {
 }
 
 std::vector<u8> SoundEntry(s32 loop_start, const std::vector<u8>& ogg) {
-    u8 head[4];
-    WriteS32(head, loop_start);
-    std::vector<u8> out(head, head + 4);
-    out.insert(out.end(), ogg.begin(), ogg.end());
+    std::vector<u8> out(4 + ogg.size());
+    WriteS32(out.data(), loop_start);
+    std::copy(ogg.begin(), ogg.end(), out.begin() + 4);
     return out;
 }
 

@@ -254,7 +254,7 @@ u32 ResumeStartTime(s32 ch) {
         v += k * section;
         m += k * section;
     }
-    const s64 c_frames = m - s > s - v ? v : m;
+    const s64 c_frames = std::max<s64>(m - s > s - v ? v : m, 0);
     return now - static_cast<u32>(c_frames * 1000 / 44100);
 }
 

@@ -52,24 +52,39 @@ bool Usable(const SoundBuffer* b) { return g_open && b != nullptr && b->in_use.l
 
 // The mixing kernels, on SSE2 where the machine has it (every x86-64 does).
 // The scaled add is exact: (x * g) >> 16 for any gain below 65536.
+// The first buffer of a pull stores into the accumulator, the others add.
 #ifdef __SSE2__
-inline void AddWidened(s32* dst, __m128i y) {
+template <bool kStore>
+inline void PutWidened(s32* dst, __m128i y) {
     __m128i sign = _mm_srai_epi16(y, 15);
+    __m128i lo = _mm_unpacklo_epi16(y, sign);
+    __m128i hi = _mm_unpackhi_epi16(y, sign);
     __m128i* d = reinterpret_cast<__m128i*>(dst);
-    _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), _mm_unpacklo_epi16(y, sign)));
-    _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), _mm_unpackhi_epi16(y, sign)));
+    if (!kStore) {
+        lo = _mm_add_epi32(_mm_loadu_si128(d), lo);
+        hi = _mm_add_epi32(_mm_loadu_si128(d + 1), hi);
+    }
+    _mm_storeu_si128(d, lo);
+    _mm_storeu_si128(d + 1, hi);
 }
 #endif
 
-void AddSamples(s32* dst, const s16* src, u32 n) {
+template <bool kStore>
+inline void Put(s32* dst, s32 v) {
+    *dst = kStore ? v : *dst + v;
+}
+
+template <bool kStore>
+void PutSamples(s32* dst, const s16* src, u32 n) {
     u32 k = 0;
 #ifdef __SSE2__
-    for (; k + 8 <= n; k += 8) AddWidened(dst + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+    for (; k + 8 <= n; k += 8) PutWidened<kStore>(dst + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
 #endif
-    for (; k < n; ++k) dst[k] += src[k];
+    for (; k < n; ++k) Put<kStore>(dst + k, src[k]);
 }
 
-void AddScaled(s32* dst, const s16* src, u32 n, s32 gain) {
+template <bool kStore>
+void PutScaled(s32* dst, const s16* src, u32 n, s32 gain) {
     u32 k = 0;
 #ifdef __SSE2__
     // Gains from 32768 up do not fit a signed 16-bit factor: multiply by
@@ -80,10 +95,10 @@ void AddScaled(s32* dst, const s16* src, u32 n, s32 gain) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
         __m128i y = _mm_mulhi_epi16(x, g);
         if (high) y = _mm_add_epi16(y, x);
-        AddWidened(dst + k, y);
+        PutWidened<kStore>(dst + k, y);
     }
 #endif
-    for (; k < n; ++k) dst[k] += (static_cast<s32>(src[k]) * gain) >> 16;
+    for (; k < n; ++k) Put<kStore>(dst + k, (static_cast<s32>(src[k]) * gain) >> 16);
 }
 
 void Saturate(s16* out, const s32* acc, u32 n) {
@@ -98,15 +113,17 @@ void Saturate(s16* out, const s32* acc, u32 n) {
     for (; k < n; ++k) out[k] = static_cast<s16>(std::clamp(acc[k], -32768, 32767));
 }
 
-// Adds n frames of one buffer into the accumulator and moves its cursor.
-void MixBuffer(SoundBuffer& b, s32* acc, u32 n) {
+// Adds (or, first in a pull, stores) n frames of one buffer into the
+// accumulator and moves its cursor; false when it had nothing to give.
+template <bool kStore>
+bool MixBuffer(SoundBuffer& b, s32* acc, u32 n) {
     u32 pos = b.position.load(std::memory_order_acquire);
     const u32 total = b.bytes / kDeviceFrameBytes;
     const s32 gain = b.gain.load(std::memory_order_relaxed);
     const bool loop = b.looping.load(std::memory_order_relaxed);
     const s16* d = b.data;
     u32 frame = pos / kDeviceFrameBytes;
-    if (total == 0) return;
+    if (total == 0) return false;
     if (frame >= total) frame = 0;
     u32 i = 0;
     while (i < n) {
@@ -114,9 +131,9 @@ void MixBuffer(SoundBuffer& b, s32* acc, u32 n) {
         const s16* src = d + 2 * static_cast<size_t>(frame);
         s32* dst = acc + 2 * static_cast<size_t>(i);
         if (gain == kUnityGain) {
-            AddSamples(dst, src, 2 * run);
-        } else if (gain != 0) {
-            AddScaled(dst, src, 2 * run, gain);
+            PutSamples<kStore>(dst, src, 2 * run);
+        } else if (gain != 0 || kStore) {
+            PutScaled<kStore>(dst, src, 2 * run, gain);
         }
         i += run;
         frame += run;
@@ -128,8 +145,10 @@ void MixBuffer(SoundBuffer& b, s32* acc, u32 n) {
             }
         }
     }
+    if (kStore && i < n) std::memset(acc + 2 * static_cast<size_t>(i), 0, sizeof(s32) * 2 * (n - i));
     // A position set meanwhile wins over the mixer's.
     b.position.compare_exchange_strong(pos, frame * kDeviceFrameBytes, std::memory_order_acq_rel);
+    return true;
 }
 
 }  // namespace
@@ -318,11 +337,16 @@ void MixSound(s16* out, u32 frames) {
     s32 acc[2 * kBlock];
     for (u32 done = 0; done < frames;) {
         const u32 n = std::min(kBlock, frames - done);
-        std::memset(acc, 0, sizeof(s32) * 2 * n);
+        bool stored = false;
         for (SoundBuffer& b : g_buffers) {
-            if (b.in_use.load(std::memory_order_acquire) && b.playing.load(std::memory_order_acquire))
-                MixBuffer(b, acc, n);
+            if (!b.in_use.load(std::memory_order_acquire) || !b.playing.load(std::memory_order_acquire)) continue;
+            if (stored) {
+                MixBuffer<false>(b, acc, n);
+            } else {
+                stored = MixBuffer<true>(b, acc, n);
+            }
         }
+        if (!stored) std::memset(acc, 0, sizeof(s32) * 2 * n);
         Saturate(out + 2 * static_cast<size_t>(done), acc, 2 * n);
         done += n;
     }

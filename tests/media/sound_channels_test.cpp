@@ -67,6 +67,9 @@ TEST(SoundChannels, BelowFullVolumeTheCaptureIsTheStreamScaled) {
     ASSERT_TRUE(env.Start());
     std::vector<u8> ogg = testing::ToneOgg(300, 2, 44100, 350.0f, 0.8f);
     std::vector<s16> ref = testing::StereoReference(ogg);
+    // A silent channel mixed first adds nothing.
+    ChannelVolumes[1] = 0;
+    ASSERT_EQ(PlayStream(env.OpenOgg(testing::ToneOgg(700), 0, "silent.dat"), 1, 1, 0), 1);
     for (s32 percent : {90, 50, 3}) {
         ChannelVolumes[2] = percent;
         const s32 gain = platform::VolumeToGain(VolumeToAttenuation(percent));

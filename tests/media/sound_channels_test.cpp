@@ -319,6 +319,13 @@ TEST(SoundChannels, TheWorkerRunsPerHundredMillisecondsSleptAndEndsWithTheDevice
     SoundEnv env;
     ASSERT_TRUE(env.Start());
     EXPECT_TRUE(env->worker_running());
+    // The output mixes exactly the frames the virtual time has played.
+    EXPECT_EQ(env->MixedFrames(), 0u);
+    for (int i = 0; i < 333; ++i) platform::SleepFor(3);
+    EXPECT_EQ(env->MixedFrames(), 999u * 441 / 10);
+    env->Advance(7);
+    EXPECT_EQ(env->MixedFrames(), 1006u * 441 / 10);
+    EXPECT_EQ(env->Capture().size(), 2 * env->MixedFrames());
     const u64 rounds = env->worker_rounds();
     platform::SleepFor(1000);
     EXPECT_EQ(env->worker_rounds(), rounds + 10);

@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "platform/backend.h"
+#include "platform/sound_mix.h"
 
 namespace velmora::platform {
 
@@ -33,7 +31,6 @@ public:
 
 namespace {
 
-constexpr s32 kUnityGain = 65536;
 constexpr size_t kBufferSlots = 16;
 
 SoundBuffer g_buffers[kBufferSlots];
@@ -50,68 +47,8 @@ bool SameFormat(const WaveFormat& a, const WaveFormat& b) {
 
 bool Usable(const SoundBuffer* b) { return g_open && b != nullptr && b->in_use.load(std::memory_order_relaxed); }
 
-// The mixing kernels, on SSE2 where the machine has it (every x86-64 does).
-// The scaled add is exact: (x * g) >> 16 for any gain below 65536.
-// The first buffer of a pull stores into the accumulator, the others add.
-#ifdef __SSE2__
-template <bool kStore>
-inline void PutWidened(s32* dst, __m128i y) {
-    __m128i sign = _mm_srai_epi16(y, 15);
-    __m128i lo = _mm_unpacklo_epi16(y, sign);
-    __m128i hi = _mm_unpackhi_epi16(y, sign);
-    __m128i* d = reinterpret_cast<__m128i*>(dst);
-    if (!kStore) {
-        lo = _mm_add_epi32(_mm_loadu_si128(d), lo);
-        hi = _mm_add_epi32(_mm_loadu_si128(d + 1), hi);
-    }
-    _mm_storeu_si128(d, lo);
-    _mm_storeu_si128(d + 1, hi);
-}
-#endif
-
-template <bool kStore>
-inline void Put(s32* dst, s32 v) {
-    *dst = kStore ? v : *dst + v;
-}
-
-template <bool kStore>
-void PutSamples(s32* dst, const s16* src, u32 n) {
-    u32 k = 0;
-#ifdef __SSE2__
-    for (; k + 8 <= n; k += 8) PutWidened<kStore>(dst + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
-#endif
-    for (; k < n; ++k) Put<kStore>(dst + k, src[k]);
-}
-
-template <bool kStore>
-void PutScaled(s32* dst, const s16* src, u32 n, s32 gain) {
-    u32 k = 0;
-#ifdef __SSE2__
-    // Gains from 32768 up do not fit a signed 16-bit factor: multiply by
-    // gain - 65536 and add the sample back.
-    const bool high = gain >= 32768;
-    const __m128i g = _mm_set1_epi16(static_cast<s16>(high ? gain - 65536 : gain));
-    for (; k + 8 <= n; k += 8) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
-        __m128i y = _mm_mulhi_epi16(x, g);
-        if (high) y = _mm_add_epi16(y, x);
-        PutWidened<kStore>(dst + k, y);
-    }
-#endif
-    for (; k < n; ++k) Put<kStore>(dst + k, (static_cast<s32>(src[k]) * gain) >> 16);
-}
-
-void Saturate(s16* out, const s32* acc, u32 n) {
-    u32 k = 0;
-#ifdef __SSE2__
-    for (; k + 8 <= n; k += 8) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi32(a, b));
-    }
-#endif
-    for (; k < n; ++k) out[k] = static_cast<s16>(std::clamp(acc[k], -32768, 32767));
-}
+// Chosen when the device opens, before the output pulls.
+const MixKernels* g_kernels = &ScalarMixKernels();
 
 // Adds (or, first in a pull, stores) n frames of one buffer into the
 // accumulator and moves its cursor; false when it had nothing to give.
@@ -130,11 +67,7 @@ bool MixBuffer(SoundBuffer& b, s32* acc, u32 n) {
         u32 run = std::min(n - i, total - frame);
         const s16* src = d + 2 * static_cast<size_t>(frame);
         s32* dst = acc + 2 * static_cast<size_t>(i);
-        if (gain == kUnityGain) {
-            PutSamples<kStore>(dst, src, 2 * run);
-        } else if (gain != 0 || kStore) {
-            PutScaled<kStore>(dst, src, 2 * run, gain);
-        }
+        if (gain != 0 || kStore) g_kernels->put(dst, src, 2 * run, gain, kStore);
         i += run;
         frame += run;
         if (frame >= total) {
@@ -161,6 +94,7 @@ bool CreateSoundDevice() {
         b.playing.store(false);
     }
     g_pull_bytes.store(0);
+    g_kernels = &BestMixKernels();
     // Open before the backend starts pulling.
     g_open = true;
     if (!CurrentBackend().OpenAudioOutput()) {
@@ -347,7 +281,7 @@ void MixSound(s16* out, u32 frames) {
             }
         }
         if (!stored) std::memset(acc, 0, sizeof(s32) * 2 * n);
-        Saturate(out + 2 * static_cast<size_t>(done), acc, 2 * n);
+        g_kernels->saturate(out + 2 * static_cast<size_t>(done), acc, 2 * n);
         done += n;
     }
 }

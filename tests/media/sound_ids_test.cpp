@@ -120,6 +120,12 @@ TEST(SoundIds, RequestsThatAreRefused) {
     SoundChannelTable[2].restoreLoop = 1;
     EXPECT_EQ(StopSound(kNoWindow, 2, 0), 1);
     EXPECT_EQ(SoundChannelTable[2].restoreLoop, 0);
+
+    // Freeing the decoders closes every one, and their files.
+    const int open_before = testing::OpenFileCount();
+    FreeSoundDecoderBuffers();
+    for (s32 ch = 0; ch < kSoundChannelCount; ++ch) EXPECT_EQ(IsStreamOpen(ch), 0) << ch;
+    EXPECT_EQ(testing::OpenFileCount(), open_before - 2);  // channels 2 and 7
 }
 
 TEST(SoundIds, AVoiceFollowingRepeatEndsAtItsEndWhenRepeatTurnsOff) {

@@ -5,6 +5,8 @@
 #include "frame/startup.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
+#include "media/music.h"
+#include "media/sound_ids.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/messages.h"

@@ -8,7 +8,7 @@
 #include "base/sjis.h"
 #include "frame/files.h"
 #include "frame/os_services.h"
-#include "media/stand_ins.h"
+#include "media/sound_ids.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/system.h"

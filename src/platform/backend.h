@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "platform/sound_device.h"
 #include "platform/win_defs.h"
 
 namespace velmora::platform {
@@ -119,6 +120,16 @@ public:
     // The keys the desktop says are held now, before any window of the
     // program has had the keyboard (empty when it cannot say).
     virtual std::vector<u32> HeldKeys() { return {}; }
+
+    // Audio output in the device format (sound_device.h): while open it pulls
+    // frames through MixSound. False when the machine has no output.
+    virtual bool OpenAudioOutput() { return false; }
+    virtual void CloseAudioOutput() {}
+    // The sound worker (sound_device.h).
+    virtual bool StartSoundWorker(SoundWorkerRound) { return false; }
+    virtual void JoinSoundWorker() {}
+    // A failure scripted for a sound device call (the test backend).
+    virtual bool SoundCallFails(SoundCall) { return false; }
 };
 
 // The backend chosen at start-up (tests install a headless one).

@@ -5,6 +5,7 @@
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "platform/sound_device.h"
 #include "platform/windows.h"
 
 namespace velmora::platform {
@@ -16,6 +17,7 @@ void ResetPlatform() {
     ResetRegistry();
     ResetGlyphTables();
     ResetCanvas();
+    ReleaseSoundDevice();
 }
 
 }  // namespace velmora::platform

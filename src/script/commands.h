@@ -38,6 +38,10 @@ s32 CmdStartTimerShake(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdStopTimerShake(platform::Hwnd hwnd, const CommandArgs& args);
 
 // Sound, movies and system.
+s32 CmdPlayBgm(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPlayBgmOnce(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdFadeOutBgm(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetVoice(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdNoAction(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdRandomBelow(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdClearViewerExit(platform::Hwnd hwnd, const CommandArgs& args);

@@ -5,7 +5,8 @@
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "frame/stand_ins.h"
-#include "media/stand_ins.h"
+#include "media/music.h"
+#include "media/sound_ids.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
 

@@ -73,7 +73,9 @@ TEST(CanvasSmoke, RealWindowShowsTheComposedCanvas) {
     velmora::platform::WindowPicture expected;
     {
         EngineEnv env;
-        fs::copy_file(game / "sall.snl", fs::path(env.game_folder()) / "sall.snl");
+        for (const auto& entry : fs::directory_iterator(game))
+            fs::copy_file(entry.path(), fs::path(env.game_folder()) / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
         TwinBackend twin;
         velmora::platform::SetBackend(&twin);
         velmora::WinMain("");

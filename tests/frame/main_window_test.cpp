@@ -12,7 +12,9 @@
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
 #include "graphics/stand_ins.h"
-#include "media/stand_ins.h"
+#include "media/music.h"
+#include "media/sound_ids.h"
+#include "support/test_sounds.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -53,7 +55,7 @@ protected:
         MinimiseState = SpriteMotionRunning = CurrentTextWindow = 0;
         CurrentVoiceId = SystemButtonHover = -1;
         ChoiceBoxClosed = 2;
-        for (StandInChannel& ch : StandInChannels) ch = StandInChannel{};
+        ASSERT_TRUE(testing::ReadyTestSounds(env));
         Settle(3);
     }
 
@@ -359,15 +361,15 @@ TEST_F(MainWindowTest, VoiceKeyReplaysTheCurrentVoice) {
     CurrentVoiceId = 42;
     env->ScheduleKey(env->Now() + 1, 'V', true);
     Settle(3);
-    EXPECT_EQ(StandInChannels[1].sound_id, 42);
-    EXPECT_EQ(StandInChannels[1].playing, 1);
+    EXPECT_EQ(GetChannelSoundId(MainWindow, 1), 42);
+    EXPECT_EQ(IsSoundPlaying(MainWindow, 1), 1);
     // In the backlog view only a voiced row under the pointer plays; none is.
-    StandInChannels[1] = StandInChannel{};
+    StopAllSounds(MainWindow);
     CurrentTextWindow = 15;
     for (s32 hover : {-1, 1003, 2001}) {
         SystemButtonHover = hover;
         EXPECT_EQ(ReplayVoiceKey(MainWindow), 1);
-        EXPECT_EQ(StandInChannels[1].sound_id, -1) << hover;
+        EXPECT_EQ(GetChannelSoundId(MainWindow, 1), -1) << hover;
     }
 }
 

@@ -12,7 +12,7 @@
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/os_services.h"
-#include "media/stand_ins.h"
+#include "media/sound_ids.h"
 #include "platform/registry.h"
 #include "script/variables.h"
 #include "support/engine_env.h"

@@ -199,7 +199,7 @@ std::vector<u8> CommandBlock(int op, const std::string& operands) {
 
 TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
     const std::vector<Expected> rows = Transcription();
-    const std::set<int> real = Set("0 1 131 214 90 193 232 233 238 16 17 18 177 91 201 202 206");
+    const std::set<int> real = Set("0 1 131 214 90 193 232 233 238 16 17 18 177 91 201 202 206 68 69 72 145");
     const std::set<int> no_action = Set(
         "20 92 117 123 84 124 162 176 217 218 219 229 215 216 79 113 114 161 172 175 237 241 245 246 247 85 87 "
         "73 80 115 128 244 107 129 116 36 230 231 173 236 159 148 255 86 180 240");

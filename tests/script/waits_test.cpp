@@ -12,7 +12,9 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
-#include "media/stand_ins.h"
+#include "media/music.h"
+#include "media/sound_ids.h"
+#include "support/test_sounds.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -54,6 +56,7 @@ protected:
                                         kNoWindow, 0);
         ShowWindow(MainWindow, SW_SHOW);
         SetActiveWindow(MainWindow);
+        ASSERT_TRUE(testing::ReadyTestSounds(*env_));
         for (s32& w : VisibleWindowList) w = -1;
         VisibleWindowList[0] = 0;  // the message window is shown
         for (int i = 0; i < 3; ++i) {
@@ -72,7 +75,6 @@ protected:
         CurrentVoiceId = CurrentBgmTrack = SystemButtonHover = -1;
         CurrentTextWindow = 0;
         ChoiceBoxClosed = 2;
-        for (StandInChannel& ch : StandInChannels) ch = StandInChannel{};
     }
 
     HeadlessBackend& env() { return env_->backend(); }
@@ -515,7 +517,7 @@ TEST_F(WaitsTest, RightButtonActionByMouseSetting) {
         WaitForClickAtMessageEnd(MainWindow, 0);
         EXPECT_GE(Elapsed(), c.ends_at) << "mouse " << c.mouse << " read " << c.read;
         EXPECT_LE(Elapsed(), c.ends_at + 3) << "mouse " << c.mouse << " read " << c.read;
-        EXPECT_EQ(StandInChannels[1].sound_id, c.voice_played) << "mouse " << c.mouse;
+        EXPECT_EQ(GetChannelSoundId(MainWindow, 1), c.voice_played) << "mouse " << c.mouse;
         EXPECT_EQ(TextWindowHidden, 0);
         EXPECT_EQ(ClickWaitState, 0);
     }
@@ -548,8 +550,8 @@ TEST_F(WaitsTest, AutoModeCountsFromTheEndOfTheVoice) {
         CharactersShown = c.characters;
         if (c.voice) {
             CurrentVoiceId = 12;
-            StandInChannels[1] = StandInChannel{12, 1, 0};
-            Later(3000, [] { StandInChannels[1].playing = 0; });
+            PlaySoundById(MainWindow, 12, 0, 0, 1);
+            Later(3000, [] { StopSound(MainWindow, 1, 0); });
         }
         WaitForClickAtMessageEnd(MainWindow, 0);
         EXPECT_GE(Elapsed(), c.ends_min) << c.characters << c.voice;
@@ -562,7 +564,7 @@ TEST_F(WaitsTest, VoiceStopsOnAdvanceWithVcancelstop) {
         for (bool skipping : {false, true}) {
             Start();
             Settings.vcancelstop = stop;
-            StandInChannels[1] = StandInChannel{12, 1, 1};
+            PlaySoundById(MainWindow, 12, 1, 0, 1);
             if (skipping) {
                 Settings.m_skip = 0;
                 SkipMode = 1;  // read text passes at once
@@ -570,7 +572,7 @@ TEST_F(WaitsTest, VoiceStopsOnAdvanceWithVcancelstop) {
                 Click(100);
             }
             WaitForClickAtMessageEnd(MainWindow, 0);
-            EXPECT_EQ(StandInChannels[1].playing, stop != 0 ? 0 : 1) << stop << skipping;
+            EXPECT_EQ(IsSoundPlaying(MainWindow, 1), stop != 0 ? 0 : 1) << stop << skipping;
         }
     }
 }
@@ -604,28 +606,28 @@ TEST_F(WaitsTest, SoundWaitAndWwait) {
         Start();
         Settings.wwait = c.wwait;
         s32 ch = c.channel == -1 ? 3 : c.channel;
-        StandInChannels[ch] = StandInChannel{5, 1, 0};
+        PlaySoundById(MainWindow, 5, 0, 0, ch);
         static s32 s_channel;
         s_channel = ch;
-        Later(1000, [] { StandInChannels[s_channel].playing = 0; });
+        Later(1000, [] { StopSound(MainWindow, s_channel, 0); });
         Click(200);
         WaitSoundEnd(MainWindow, c.channel, c.stop_after);
         EXPECT_GE(Elapsed(), c.ends_at) << c.wwait << " " << c.channel;
         EXPECT_LE(Elapsed(), c.ends_at + 2) << c.wwait << " " << c.channel;
-        EXPECT_EQ(StandInChannels[ch].playing, c.playing_after);
+        EXPECT_EQ(IsSoundPlaying(MainWindow, ch), c.playing_after);
         EXPECT_EQ(SoundWaitActive, 0);
     }
 }
 
 TEST_F(WaitsTest, BgmWaitPlaysTheTrackOutAndForgetsIt) {
     Start();
-    CurrentBgmTrack = 4;
-    StandInChannels[0] = StandInChannel{4, 1, 1};
-    Later(700, [] { StandInChannels[0].playing = 0; });
+    PlayBgm(MainWindow, 4, 1, 0);
+    ASSERT_EQ(CurrentBgmTrack, 4);
+    Later(700, [] { StopBgm(MainWindow); });
     WaitBgmEnd(MainWindow);
     EXPECT_GE(Elapsed(), 700u);
     EXPECT_LE(Elapsed(), 702u);
-    EXPECT_EQ(StandInChannels[0].looping, 0);
+    EXPECT_EQ(IsSoundPlaying(MainWindow, 0), 0);
     EXPECT_EQ(CurrentBgmTrack, -1);
     EXPECT_EQ(SoundWaitActive, 0);
 }

@@ -10,6 +10,7 @@
 
 #include "frame/frame_state.h"
 #include "graphics/graphics_state.h"
+#include "media/media_state.h"
 #include "script/script_state.h"
 #include "text/text_state.h"
 #include "platform/system.h"
@@ -57,6 +58,7 @@ void EngineEnv::ResetEngine() {
     ResetScriptState();
     ResetGraphicsState();
     ResetTextState();
+    ResetMediaState();
 }
 
 }  // namespace velmora::testing

@@ -16,24 +16,89 @@ HeadlessBackend::~HeadlessBackend() = default;
 
 u32 HeadlessBackend::Milliseconds() {
     u32 t = now_;
-    if (options_.read_quantum != 0) {
-        now_ += options_.read_quantum;
-        NoteTimeMoved();
-    }
+    if (options_.read_quantum != 0) ClockMoved(options_.read_quantum, false);
     return t;
 }
 
 void HeadlessBackend::Sleep(u32 ms) {
     // A zero-length sleep still yields on a real machine; count it as time so a
     // Sleep(0) loop is not taken for a spin, but move the clock by nothing.
-    now_ += ms;
     slept_ += ms;
-    NoteTimeMoved();
+    ClockMoved(ms, true);
 }
 
-void HeadlessBackend::Advance(u32 ms) {
-    now_ += ms;
+void HeadlessBackend::Advance(u32 ms) { ClockMoved(ms, false); }
+
+void HeadlessBackend::ClockMoved(u32 ms, bool slept) {
     NoteTimeMoved();
+    // A round sleeping inside the worker's own round moves the clock only.
+    if (!slept || worker_ == nullptr || in_round_) {
+        now_ += ms;
+        MixFor(ms);
+        return;
+    }
+    // Step from one worker round to the next, so each round sees the sound
+    // as it stands at its own time.
+    while (ms > 0) {
+        u32 step = std::min(ms, 100 - worker_slept_);
+        now_ += step;
+        MixFor(step);
+        ms -= step;
+        worker_slept_ += step;
+        if (worker_slept_ < 100) continue;
+        worker_slept_ = 0;
+        if (worker_ == nullptr) continue;
+        ++worker_rounds_;
+        in_round_ = true;
+        bool goes_on = worker_();
+        in_round_ = false;
+        if (!goes_on) worker_ = nullptr;
+    }
+}
+
+void HeadlessBackend::MixFor(u32 ms) {
+    if (!audio_open_ || ms == 0) return;
+    audio_ms_ += ms;
+    u64 due = audio_ms_ * kDeviceRate / 1000;
+    constexpr u64 kPullFrames = kDeviceRate / 100;
+    while (mixed_frames_ < due && audio_open_) {
+        u32 n = static_cast<u32>(std::min<u64>(due - mixed_frames_, kPullFrames));
+        pull_.resize(2 * static_cast<size_t>(n));
+        MixSound(pull_.data(), n);
+        if (capture_audio_) capture_.insert(capture_.end(), pull_.begin(), pull_.end());
+        mixed_frames_ += n;
+    }
+}
+
+bool HeadlessBackend::OpenAudioOutput() {
+    if (!audio_available_) return false;
+    audio_open_ = true;
+    audio_ms_ = 0;
+    mixed_frames_ = 0;
+    capture_.clear();
+    return true;
+}
+
+void HeadlessBackend::CloseAudioOutput() { audio_open_ = false; }
+
+bool HeadlessBackend::StartSoundWorker(SoundWorkerRound round) {
+    if (round == nullptr) return false;
+    worker_ = round;
+    worker_slept_ = 0;
+    return true;
+}
+
+void HeadlessBackend::JoinSoundWorker() {
+    // A worker that has not seen the device go yet would at its next round;
+    // here it simply ends.
+    worker_ = nullptr;
+}
+
+bool HeadlessBackend::SoundCallFails(SoundCall call) {
+    auto it = sound_failures_.find(call);
+    if (it == sound_failures_.end() || it->second == 0) return false;
+    it->second -= 1;
+    return true;
 }
 
 void HeadlessBackend::Schedule(u32 at, const RawEvent& event) {

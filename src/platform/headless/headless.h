@@ -95,8 +95,32 @@ public:
 
     u64 polls() const { return polls_; }
 
+    // Audio: while open, the output mixes exactly the frames virtual time has
+    // passed, in pulls of at most 10 ms, into the capture (interleaved stereo
+    // at the device rate). The worker runs one round per 100 ms slept.
+    bool OpenAudioOutput() override;
+    void CloseAudioOutput() override;
+    bool StartSoundWorker(SoundWorkerRound round) override;
+    void JoinSoundWorker() override;
+    bool SoundCallFails(SoundCall call) override;
+    void set_audio_available(bool available) { audio_available_ = available; }
+    void set_capture_audio(bool on) { capture_audio_ = on; }
+    // The next `times` calls of this kind fail.
+    void FailSoundCall(SoundCall call, u32 times = 1) { sound_failures_[call] += times; }
+    bool audio_open() const { return audio_open_; }
+    bool worker_running() const { return worker_ != nullptr; }
+    u64 worker_rounds() const { return worker_rounds_; }
+    const std::vector<s16>& Capture() const { return capture_; }
+    // Frames mixed since the output opened, captured or not.
+    u64 MixedFrames() const { return mixed_frames_; }
+    void ClearCapture() { capture_.clear(); }
+
 private:
     void NoteTimeMoved() { polls_without_time_ = 0; }
+    // The clock moved by `ms`: mix what that time played; slept time also
+    // drives the worker.
+    void ClockMoved(u32 ms, bool slept);
+    void MixFor(u32 ms);
 
     Options options_;
     u32 now_ = 0;
@@ -121,6 +145,19 @@ private:
     std::vector<u32> held_keys_;
     u64 polls_ = 0;
     u32 polls_without_time_ = 0;
+
+    bool audio_available_ = true;
+    bool audio_open_ = false;
+    bool capture_audio_ = true;
+    u64 audio_ms_ = 0;
+    u64 mixed_frames_ = 0;
+    std::vector<s16> capture_;
+    std::vector<s16> pull_;
+    SoundWorkerRound worker_ = nullptr;
+    u32 worker_slept_ = 0;
+    u64 worker_rounds_ = 0;
+    bool in_round_ = false;
+    std::map<SoundCall, u32> sound_failures_;
 };
 
 }  // namespace velmora::platform

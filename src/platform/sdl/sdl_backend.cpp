@@ -73,6 +73,7 @@ SdlBackend::~SdlBackend() {
     natives_.clear();
     if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
     if (wait_ != nullptr) SDL_FreeCursor(wait_);
+    audio_.Close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last user of SDL also lets it free what it keeps for the whole
     // process (its session bus connection among them).

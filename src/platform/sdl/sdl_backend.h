@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace velmora::platform {
@@ -43,6 +44,11 @@ public:
     bool OpenDocument(const std::string& target, const std::string& folder) override;
     std::vector<Volume> MountedVolumes() override;
     std::vector<u32> HeldKeys() override;
+
+    bool OpenAudioOutput() override { return audio_.Open(); }
+    void CloseAudioOutput() override { audio_.Close(); }
+    bool StartSoundWorker(SoundWorkerRound round) override { return audio_.StartWorker(round); }
+    void JoinSoundWorker() override { audio_.JoinWorker(); }
 
     // The canvas: a texture the size of the client area, 0xAARRGGBB pixels,
     // black until something is drawn. `pixels` holds the rows of `rect`.
@@ -81,6 +87,7 @@ private:
     bool text_input_ = false;
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* wait_ = nullptr;
+    SdlAudio audio_;
 };
 
 // Starts SDL video and returns the backend, or nullptr when video cannot start.

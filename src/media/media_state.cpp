@@ -1,0 +1,17 @@
+#include "media/media_state.h"
+
+#include "media/music.h"
+#include "media/sound_channels.h"
+#include "media/sound_ids.h"
+#include "media/stand_ins.h"
+
+namespace velmora {
+
+void ResetMediaState() {
+    ResetSoundChannels();
+    ResetSoundIdsState();
+    ResetMusicState();
+    CurrentMovie = -1;
+}
+
+}  // namespace velmora

@@ -1,0 +1,267 @@
+#include "graphics/rotate_blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "graphics/blit.h"
+#include "graphics/raster_path.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VELMORA_BLUR_SSE2 1
+#endif
+
+namespace velmora {
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// 16.16 fixed point, truncated toward zero.
+s32 Fixed(double v) { return static_cast<s32>(v * 65536.0); }
+
+bool SameLayout(const Image& a, const Image& b) {
+    return a.width == b.width && a.height == b.height && a.bytesPerPixel == b.bytesPerPixel;
+}
+
+bool UseScalar() { return CurrentRasterPath() == RasterPath::Scalar; }
+
+u32 LoadPixel(const u8* p, s32 bpp) {
+    u32 v = 0;
+    std::memcpy(&v, p, static_cast<size_t>(bpp));
+    return v;
+}
+
+void StorePixel(u8* p, u32 v, s32 bpp) { std::memcpy(p, &v, static_cast<size_t>(bpp)); }
+
+// --- box blur --------------------------------------------------------------
+
+// Pixels that start the running sum: 0 ... r - 1, never the last pixel of
+// the row, so that no window reaches outside it however narrow it is.
+s32 FirstWindow(s32 width, s32 r) { return std::min(r, width - 1); }
+
+u16 AddSat(u16 a, u32 b) { return static_cast<u16>(std::min<u32>(u32{a} + b, 0xFFFF)); }
+u16 SubSat(u16 a, u32 b) { return static_cast<u16>(a > b ? a - b : 0); }
+
+// High half of the signed 16-bit product, clamped to a byte.
+u8 ScaleSum(u16 sum, s16 m) {
+    const s32 v = (static_cast<s32>(static_cast<s16>(sum)) * m) >> 16;
+    return static_cast<u8>(std::clamp(v, 0, 255));
+}
+
+void BlurRowScalar(u8* dst, const u8* src, s32 width, s32 bpp, s32 r, s16 m) {
+    for (s32 c = 0; c < bpp; ++c) {
+        u16 sum = 0;
+        for (s32 x = 0; x < FirstWindow(width, r); ++x) sum = AddSat(sum, src[x * bpp + c]);
+        for (s32 x = 0; x < width; ++x) {
+            if (x >= r) sum = SubSat(sum, src[(x - r) * bpp + c]);
+            if (x < width - r - 1) sum = AddSat(sum, src[(x + r) * bpp + c]);
+            dst[x * bpp + c] = ScaleSum(sum, m);
+        }
+    }
+}
+
+#if VELMORA_BLUR_SSE2
+// Two rows at once: the low four 16-bit lanes carry a pixel of row a, the
+// high four the same pixel of row b.
+__m128i LoadPair(const u8* a, const u8* b, s32 bpp) {
+    const u64 v = u64{LoadPixel(a, bpp)} | u64{LoadPixel(b, bpp)} << 32;
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+}
+
+void BlurRowPairSse2(u8* dstA, u8* dstB, const u8* a, const u8* b, s32 width, s32 bpp, s32 r, s16 m) {
+    const __m128i mm = _mm_set1_epi16(m);
+    __m128i sum = _mm_setzero_si128();
+    for (s32 x = 0; x < FirstWindow(width, r); ++x) sum = _mm_adds_epu16(sum, LoadPair(a + x * bpp, b + x * bpp, bpp));
+    for (s32 x = 0; x < width; ++x) {
+        if (x >= r) sum = _mm_subs_epu16(sum, LoadPair(a + (x - r) * bpp, b + (x - r) * bpp, bpp));
+        if (x < width - r - 1) sum = _mm_adds_epu16(sum, LoadPair(a + (x + r) * bpp, b + (x + r) * bpp, bpp));
+        const __m128i out = _mm_packus_epi16(_mm_mulhi_epi16(sum, mm), _mm_setzero_si128());
+        const u64 v = static_cast<u64>(_mm_cvtsi128_si64(out));
+        StorePixel(dstA + x * bpp, static_cast<u32>(v), bpp);
+        StorePixel(dstB + x * bpp, static_cast<u32>(v >> 32), bpp);
+    }
+}
+#endif
+
+s32 BoxBlurRows(const Image& dst, const Image& src, s32 radius, s32 bpp) {
+    if (!dst.bits || !src.bits || dst.bytesPerPixel != bpp || !SameLayout(dst, src)) return 0;
+    if (radius <= 0) return Blit(dst, {0, 0}, src, {0, 0, src.width, src.height}, BlendMode::Copy);
+    if (dst.bits == src.bits) return 0;
+    // 2r * 255 must stay below 32768 for the signed multiply.
+    const s32 r = std::min(radius, kMaxBlurRadius);
+    const s16 m = static_cast<s16>(65535 / (2 * r));
+    const s32 w = dst.width;
+    s32 y = 0;
+#if VELMORA_BLUR_SSE2
+    if (!UseScalar()) {
+        for (; y + 1 < dst.height; y += 2)
+            BlurRowPairSse2(ImageRow(dst, y), ImageRow(dst, y + 1), ImageRow(src, y), ImageRow(src, y + 1), w, bpp, r,
+                            m);
+    }
+#endif
+    for (; y < dst.height; ++y) BlurRowScalar(ImageRow(dst, y), ImageRow(src, y), w, bpp, r, m);
+    return 1;
+}
+
+// --- shrink ----------------------------------------------------------------
+
+// Source span [first, end) of destination cell i of n over a source of
+// `size`: never empty.
+struct Span {
+    s32 first, end;
+};
+Span CellSpan(s64 i, s64 n, s64 size) {
+    const s32 first = static_cast<s32>(i * size / n);
+    const s32 end = static_cast<s32>(std::max<s64>((i + 1) * size / n, first + 1));
+    return {first, std::min(end, static_cast<s32>(size))};
+}
+
+// Column sums of the source rows [first, end): one u32 per byte of a row.
+void SumRowsScalar(u32* acc, const Image& src, Span rows, s32 bytes) {
+    std::fill(acc, acc + bytes, 0u);
+    for (s32 y = rows.first; y < rows.end; ++y) {
+        const u8* s = ImageRow(src, y);
+        for (s32 i = 0; i < bytes; ++i) acc[i] += s[i];
+    }
+}
+
+// Running sums along the row, four lanes per pixel: prefix[4 (x + 1) + c]
+// holds bytes c of pixels 0 ... x.
+void PrefixScalar(u32* prefix, const u32* acc, s32 width, s32 bpp) {
+    for (s32 c = 0; c < 4; ++c) prefix[c] = 0;
+    for (s32 x = 0; x < width; ++x)
+        for (s32 c = 0; c < 4; ++c) prefix[4 * (x + 1) + c] = prefix[4 * x + c] + (c < bpp ? acc[x * bpp + c] : 0);
+}
+
+#if VELMORA_BLUR_SSE2
+void SumRowsSse2(u32* acc, const Image& src, Span rows, s32 bytes) {
+    std::fill(acc, acc + bytes, 0u);
+    const __m128i zero = _mm_setzero_si128();
+    for (s32 y = rows.first; y < rows.end; ++y) {
+        const u8* s = ImageRow(src, y);
+        s32 i = 0;
+        for (; i + 16 <= bytes; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+            const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                      _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+            for (s32 k = 0; k < 4; ++k) {
+                __m128i* a = reinterpret_cast<__m128i*>(acc + i + 4 * k);
+                _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), parts[k]));
+            }
+        }
+        for (; i < bytes; ++i) acc[i] += s[i];
+    }
+}
+
+// acc has one spare u32 past the row, so the fourth lane of a 24-bit pixel
+// may be read (and is masked off).
+void PrefixSse2(u32* prefix, const u32* acc, s32 width, s32 bpp) {
+    const __m128i mask = bpp == 4 ? _mm_set1_epi32(-1) : _mm_set_epi32(0, -1, -1, -1);
+    __m128i run = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix), run);
+    for (s32 x = 0; x < width; ++x) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + x * bpp)), mask);
+        run = _mm_add_epi32(run, v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + 4 * (x + 1)), run);
+    }
+}
+#endif
+
+// Rounded mean through an exact reciprocal: with n < 256 * area and
+// area < 2^20, (n * ceil(2^48 / area)) >> 48 is floor(n / area).
+struct Reciprocal {
+    u64 area = 0, inverse = 0;
+    u32 Mean(u32 sum) const { return static_cast<u32>(((sum + area / 2) * inverse) >> 48); }
+};
+
+Reciprocal ReciprocalOf(u64 area) { return {area, ((u64{1} << 48) + area - 1) / area}; }
+
+}  // namespace
+
+Rect RotatedBounds(Size size, Point pivot, Point offset, s32 angle) {
+    const double theta = -(angle * kRadiansPerDegree);
+    const s64 c = Fixed(std::cos(theta)), s = Fixed(std::sin(theta));
+    s64 minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    for (const Point corner : {Point{0, 0}, Point{size.width, 0}, Point{0, size.height}, Point{size.width, size.height}}) {
+        const s64 dx = s64{corner.x} - pivot.x, dy = s64{corner.y} - pivot.y;
+        const s64 x = s64{offset.x} + pivot.x + ((dx * c - dy * s) >> 16);
+        const s64 y = s64{offset.y} + pivot.y + ((dx * s + dy * c) >> 16);
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    auto cut = [](s64 v, s64 hi) { return static_cast<s32>(std::clamp<s64>(v, 0, hi)); };
+    return Rect{cut(minX, size.width), cut(minY, size.height), cut(maxX, size.width), cut(maxY, size.height)};
+}
+
+Rect RotateImage(const Image& dst, const Image& src, Point pivot, Point offset, s32 angle) {
+    const Rect box = RotatedBounds({src.width, src.height}, pivot, offset, angle);
+    if (!dst.bits || !src.bits || dst.bytesPerPixel != 3 || src.bytesPerPixel != 3) return box;
+    const double theta = angle * kRadiansPerDegree;
+    const s64 c = Fixed(std::cos(theta)), s = Fixed(std::sin(theta));
+    const s32 right = std::min(box.right, dst.width), bottom = std::min(box.bottom, dst.height);
+    if (box.left >= right || box.top >= bottom) return box;
+    // Source position of the box's top-left pixel in 16.16.
+    const s64 dx = s64{box.left} - offset.x - pivot.x, dy = s64{box.top} - offset.y - pivot.y;
+    s64 rowX = dx * c - dy * s + s64{pivot.x} * 65536;
+    s64 rowY = dx * s + dy * c + s64{pivot.y} * 65536;
+    for (s32 y = box.top; y < bottom; ++y, rowX -= s, rowY += c) {
+        u8* out = ImageRow(dst, y) + box.left * 3;
+        s64 sx = rowX, sy = rowY;
+        for (s32 x = box.left; x < right; ++x, sx += c, sy += s, out += 3) {
+            const s64 px = sx >> 16, py = sy >> 16;
+            if (px < 0 || px >= src.width || py < 0 || py >= src.height) continue;
+            const u8* in = ImageRow(src, static_cast<s32>(py)) + px * 3;
+            out[0] = in[0], out[1] = in[1], out[2] = in[2];
+        }
+    }
+    return box;
+}
+
+s32 BoxBlurRows24(const Image& dst, const Image& src, s32 radius) { return BoxBlurRows(dst, src, radius, 3); }
+s32 BoxBlurRows32(const Image& dst, const Image& src, s32 radius) { return BoxBlurRows(dst, src, radius, 4); }
+
+s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
+    if (!dst.bits || !src.bits || dst.bytesPerPixel != src.bytesPerPixel) return 0;
+    const s32 bpp = src.bytesPerPixel;
+    if (bpp != 3 && bpp != 4) return 0;
+    const s64 bw = s64{box.right} - box.left, bh = s64{box.bottom} - box.top;
+    if (bw <= 0 || bh <= 0 || src.width <= 0 || src.height <= 0) return 0;
+    const s32 x0 = std::max(box.left, 0), x1 = static_cast<s32>(std::min<s64>(box.right, dst.width));
+    const s32 y0 = std::max(box.top, 0), y1 = static_cast<s32>(std::min<s64>(box.bottom, dst.height));
+    if (x0 >= x1 || y0 >= y1) return 1;
+    const s32 bytes = src.width * bpp;
+    static std::vector<u32> acc, prefix;
+    acc.resize(static_cast<size_t>(bytes) + 1);
+    prefix.resize(4 * (static_cast<size_t>(src.width) + 1));
+    const bool scalar = UseScalar();
+    for (s32 y = y0; y < y1; ++y) {
+        const Span rows = CellSpan(y - box.top, bh, src.height);
+#if VELMORA_BLUR_SSE2
+        if (!scalar) {
+            SumRowsSse2(acc.data(), src, rows, bytes);
+            PrefixSse2(prefix.data(), acc.data(), src.width, bpp);
+        } else
+#endif
+        {
+            (void)scalar;
+            SumRowsScalar(acc.data(), src, rows, bytes);
+            PrefixScalar(prefix.data(), acc.data(), src.width, bpp);
+        }
+        Reciprocal cached;
+        u8* out = ImageRow(dst, y) + s64{x0} * bpp;
+        for (s32 x = x0; x < x1; ++x, out += bpp) {
+            const Span cols = CellSpan(x - box.left, bw, src.width);
+            const u64 area = u64(cols.end - cols.first) * u64(rows.end - rows.first);
+            if (area != cached.area) cached = ReciprocalOf(area);
+            const u32* hi = &prefix[4 * static_cast<size_t>(cols.end)];
+            const u32* lo = &prefix[4 * static_cast<size_t>(cols.first)];
+            for (s32 c = 0; c < bpp; ++c) out[c] = static_cast<u8>(cached.Mean(hi[c] - lo[c]));
+        }
+    }
+    return 1;
+}
+
+}  // namespace velmora

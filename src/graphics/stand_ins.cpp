@@ -5,12 +5,6 @@
 
 namespace velmora {
 
-s32 SceneHidden = 0;
-s32 ScenePreparing = 0;
-s32 ScreenBlanked = 0;
-s32 BlankColour = 0;
-s32 ScreenEffectMode = 0;
-
 s32 BackgroundId = 0;
 s32 PreviousBackgroundId = 0;
 FaceLayerState FaceLayer;
@@ -27,13 +21,7 @@ s32 BuildWipeTile(platform::Hwnd) { return 1; }
 void ForgetSystemPartPictures() {}
 void ReleaseEngineImages(platform::Hwnd) {}
 
-
-void FadeOutToColour(platform::Hwnd, s32, s32, s32) {}
-void FadeInScene(platform::Hwnd, s32, s32) {}
-
 s32 FillScreen(s32, s32, s32, s32, s32) { return 1; }
-
-s32 IsTransitionRunning() { return 0; }
 
 void TickAnimChannels() {}
 
@@ -46,6 +34,13 @@ ScrollPaintRectState ScrollPaintRect;
 Image FaceLayerImage;
 s32 LoadParts(s32 number, Image* image) { return LoadPartsImage(platform::kNoWindow, number, image); }
 
-s32 PresentRectIfNotEmpty(platform::Hwnd, Rect, s32) { return 1; }
+// --- until the scene layers land -------------------------------------------
+s32 LoadCg(s32 number, s32 fallback, Image* image) {
+    for (s32 n = number;; --n) {
+        if (LoadCgImage(platform::kNoWindow, n, 1, image)) return 1;
+        if (fallback == 0 || n <= 0) return 0;
+    }
+}
+Image WipeTile;
 
 }  // namespace velmora

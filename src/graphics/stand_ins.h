@@ -6,18 +6,14 @@
 #include "base/types.h"
 #include "graphics/compose.h"
 #include "graphics/surfaces.h"
+// The transitions have landed; their callers still find them through here.
+#include "graphics/transition_catalogue.h"
+#include "graphics/transitions.h"
 #include "platform/win_defs.h"
 
 namespace velmora {
 
 struct Image;
-
-// transitions
-extern s32 SceneHidden;
-extern s32 ScenePreparing;
-extern s32 ScreenBlanked;
-extern s32 BlankColour;
-extern s32 ScreenEffectMode;
 
 // backgrounds and scene layers
 extern s32 BackgroundId;
@@ -48,15 +44,8 @@ s32 BuildWipeTile(platform::Hwnd hwnd);
 void ForgetSystemPartPictures();
 void ReleaseEngineImages(platform::Hwnd hwnd);
 
-// transition catalogue
-void FadeOutToColour(platform::Hwnd hwnd, s32 speed, s32 half, s32 colour);
-void FadeInScene(platform::Hwnd hwnd, s32 speed, s32 mix);
-
 // backgrounds and scene layers: a solid fill of a rectangle of the scene
 s32 FillScreen(s32 x, s32 y, s32 width, s32 height, s32 colour);
-
-// transition drivers, for the window procedure
-s32 IsTransitionRunning();
 
 // animation channels: one step of every due channel, on every wait pass
 void TickAnimChannels();
@@ -84,7 +73,13 @@ extern ScrollPaintRectState ScrollPaintRect;
 extern Image FaceLayerImage;
 s32 LoadParts(s32 number, Image* image);
 
-// transition drivers: presents a rectangle unless it is empty
-s32 PresentRectIfNotEmpty(platform::Hwnd hwnd, Rect rect, s32 immediate);
+// --- until the scene layers land -------------------------------------------
+// backgrounds and scene layers: a gall picture into `image`, with fallback
+// to lower numbers when it cannot be loaded (stands in by reading the
+// archive directly); 1 when one was delivered.
+s32 LoadCg(s32 number, s32 fallback, Image* image);
+// backgrounds and scene layers: the 32 x 32 8-bit levels of the tile
+// transition (no pixels until built).
+extern Image WipeTile;
 
 }  // namespace velmora

@@ -6,6 +6,9 @@
 #include "graphics/raster_path.h"
 #include "graphics/script_colours.h"
 #include "graphics/surfaces.h"
+#include "graphics/time_maps.h"
+#include "graphics/transitions.h"
+#include "frame/pump.h"
 
 namespace velmora {
 
@@ -16,6 +19,9 @@ void ResetGraphicsState() {
     FreeAllImages();
     FreeImageRunCache();
     SetRasterPath(BestRasterPath());
+    ResetTransitionState();
+    TimeMapRandom = RandomBelow;
+    TransitionFrameShown = nullptr;
 }
 
 }  // namespace velmora

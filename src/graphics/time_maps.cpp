@@ -106,10 +106,12 @@ s64 IntHypot(s64 a, s64 b) {
     if (a == 0 && b == 0) return 0;
     a = a < 0 ? -a : a;
     b = b < 0 ? -b : b;
-    const s64 big = std::max(a, b), small = std::min(a, b);
-    const s64 q = small * small / big;
-    const s64 g = big + ((big + 53 * q) >> 7);
-    return (g + (big * big + small * small) / g) >> 1;
+    // Eight times a distance across the whole s32 range squares past 64 bits.
+    using Wide = __int128;
+    const Wide big = std::max(a, b), small = std::min(a, b);
+    const Wide q = small * small / big;
+    const Wide g = big + ((big + 53 * q) >> 7);
+    return static_cast<s64>((g + (big * big + small * small) / g) >> 1);
 }
 
 TransitionTimeMap StraightWipeMap(s32 type) {

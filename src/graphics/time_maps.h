@@ -18,8 +18,8 @@ using TransitionTimeMap = Image;
 using RandomSource = u32 (*)(u32 n);
 extern RandomSource TimeMapRandom;
 
-// Approximates sqrt(a^2 + b^2) in integers; 64-bit, so that a point far
-// off the canvas cannot overflow.
+// Approximates sqrt(a^2 + b^2) in integers, wide enough that eight times
+// the distance to a point far off the canvas cannot overflow.
 s64 IntHypot(s64 a, s64 b);
 
 TransitionTimeMap JaggedWipeMap(s32 type);

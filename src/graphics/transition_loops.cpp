@@ -25,6 +25,9 @@
 #include "text/stand_ins.h"
 
 namespace velmora {
+
+void (*TransitionFrameShown)() = nullptr;
+
 namespace {
 
 constexpr u32 kFrameSpacingMs = 10;
@@ -108,6 +111,7 @@ void RunFrames(platform::Hwnd hwnd, s32 d, Frame&& frame) {
         if (elapsed > static_cast<u32>(d)) break;
         if (now - last < kFrameSpacingMs) continue;
         frame(elapsed);
+        if (TransitionFrameShown) TransitionFrameShown();
         last = now;
     }
 }

@@ -40,6 +40,10 @@ Image BuildInTarget(platform::Hwnd hwnd, s32 mix);
 // an index that is no script colour, and whenever an image cannot be made.
 Image BuildOutTarget(platform::Hwnd hwnd, s32 half, s32 colour);
 
+// Called after each frame a loop has shown, so that tests and tools can
+// watch the frames; null unless one of them sets it.
+extern void (*TransitionFrameShown)();
+
 // The frame loops. Each pumps on every pass, shows at most one frame per
 // 10 ms of its duration d, ends early on the skip conditions and never
 // draws the final frame: the finisher does.

@@ -27,18 +27,39 @@ bool SameLayout(const Image& a, const Image& b) {
 
 bool UseScalar() { return CurrentRasterPath() == RasterPath::Scalar; }
 
-u32 LoadPixel(const u8* p, s32 bpp) {
+// --- box blur --------------------------------------------------------------
+
+template <s32 Bpp>
+u32 LoadPixel(const u8* p) {
     u32 v = 0;
-    std::memcpy(&v, p, static_cast<size_t>(bpp));
+    std::memcpy(&v, p, Bpp);
     return v;
 }
 
-void StorePixel(u8* p, u32 v, s32 bpp) { std::memcpy(p, &v, static_cast<size_t>(bpp)); }
+template <s32 Bpp>
+void StorePixel(u8* p, u32 v) {
+    std::memcpy(p, &v, Bpp);
+}
 
-// --- box blur --------------------------------------------------------------
+// Walks x = 0 ... width - 1 in the stretches where the running sum takes
+// pixel x + r in (x < width - r - 1) and gives pixel x - r back (x >= r),
+// so the inner loops carry no tests. The sum starts with pixels 0 ... r - 1,
+// never the last pixel of the row, so that no window reaches outside the
+// row however narrow it is.
+template <class Step>
+void BlurStretches(s32 width, s32 r, Step&& step) {
+    const s32 addEnd = std::clamp(width - r - 1, 0, width);
+    const s32 subStart = std::min(width, r);
+    const s32 lo = std::min(addEnd, subStart), hi = std::max(addEnd, subStart);
+    step.template operator()<false, true>(0, lo);
+    if (addEnd > subStart) {
+        step.template operator()<true, true>(lo, hi);
+    } else {
+        step.template operator()<false, false>(lo, hi);
+    }
+    step.template operator()<true, false>(hi, width);
+}
 
-// Pixels that start the running sum: 0 ... r - 1, never the last pixel of
-// the row, so that no window reaches outside it however narrow it is.
 s32 FirstWindow(s32 width, s32 r) { return std::min(r, width - 1); }
 
 u16 AddSat(u16 a, u32 b) { return static_cast<u16>(std::min<u32>(u32{a} + b, 0xFFFF)); }
@@ -50,43 +71,69 @@ u8 ScaleSum(u16 sum, s16 m) {
     return static_cast<u8>(std::clamp(v, 0, 255));
 }
 
-void BlurRowScalar(u8* dst, const u8* src, s32 width, s32 bpp, s32 r, s16 m) {
-    for (s32 c = 0; c < bpp; ++c) {
-        u16 sum = 0;
-        for (s32 x = 0; x < FirstWindow(width, r); ++x) sum = AddSat(sum, src[x * bpp + c]);
-        for (s32 x = 0; x < width; ++x) {
-            if (x >= r) sum = SubSat(sum, src[(x - r) * bpp + c]);
-            if (x < width - r - 1) sum = AddSat(sum, src[(x + r) * bpp + c]);
-            dst[x * bpp + c] = ScaleSum(sum, m);
-        }
-    }
+template <s32 Bpp>
+void BlurRowScalar(u8* dst, const u8* src, s32 width, s32 r, s16 m) {
+    u16 sum[Bpp] = {};
+    for (s32 x = 0; x < FirstWindow(width, r); ++x)
+        for (s32 c = 0; c < Bpp; ++c) sum[c] = AddSat(sum[c], src[x * Bpp + c]);
+    BlurStretches(width, r, [&]<bool Sub, bool Add>(s32 from, s32 to) {
+        for (s32 x = from; x < to; ++x)
+            for (s32 c = 0; c < Bpp; ++c) {
+                if constexpr (Sub) sum[c] = SubSat(sum[c], src[(x - r) * Bpp + c]);
+                if constexpr (Add) sum[c] = AddSat(sum[c], src[(x + r) * Bpp + c]);
+                dst[x * Bpp + c] = ScaleSum(sum[c], m);
+            }
+    });
 }
 
 #if VELMORA_BLUR_SSE2
-// Two rows at once: the low four 16-bit lanes carry a pixel of row a, the
-// high four the same pixel of row b.
-__m128i LoadPair(const u8* a, const u8* b, s32 bpp) {
-    const u64 v = u64{LoadPixel(a, bpp)} | u64{LoadPixel(b, bpp)} << 32;
-    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+// Four bytes from a pixel that is not the last of its row, so the read stays
+// inside the row (no window takes the last pixel, see above). Read whole,
+// not byte by byte, so that no store to a temporary stalls the load.
+u32 Load4(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
-void BlurRowPairSse2(u8* dstA, u8* dstB, const u8* a, const u8* b, s32 width, s32 bpp, s32 r, s16 m) {
+// Two rows at once: the low four 16-bit lanes carry a pixel of row a, the
+// high four the same pixel of row b (for 24-bit pixels the fourth lane
+// carries a byte of the next pixel, which is never written out).
+__m128i LoadPair(const u8* a, const u8* b) {
+    const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load4(a))),
+                                         _mm_cvtsi32_si128(static_cast<int>(Load4(b))));
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+template <s32 Bpp>
+void BlurRowPairSse2(u8* dstA, u8* dstB, const u8* a, const u8* b, s32 width, s32 r, s16 m) {
     const __m128i mm = _mm_set1_epi16(m);
     __m128i sum = _mm_setzero_si128();
-    for (s32 x = 0; x < FirstWindow(width, r); ++x) sum = _mm_adds_epu16(sum, LoadPair(a + x * bpp, b + x * bpp, bpp));
-    for (s32 x = 0; x < width; ++x) {
-        if (x >= r) sum = _mm_subs_epu16(sum, LoadPair(a + (x - r) * bpp, b + (x - r) * bpp, bpp));
-        if (x < width - r - 1) sum = _mm_adds_epu16(sum, LoadPair(a + (x + r) * bpp, b + (x + r) * bpp, bpp));
-        const __m128i out = _mm_packus_epi16(_mm_mulhi_epi16(sum, mm), _mm_setzero_si128());
-        const u64 v = static_cast<u64>(_mm_cvtsi128_si64(out));
-        StorePixel(dstA + x * bpp, static_cast<u32>(v), bpp);
-        StorePixel(dstB + x * bpp, static_cast<u32>(v >> 32), bpp);
-    }
+    for (s32 x = 0; x < FirstWindow(width, r); ++x) sum = _mm_adds_epu16(sum, LoadPair(a + x * Bpp, b + x * Bpp));
+    BlurStretches(width, r, [&]<bool Sub, bool Add>(s32 from, s32 to) {
+        for (s32 x = from; x < to; ++x) {
+            if constexpr (Sub) sum = _mm_subs_epu16(sum, LoadPair(a + (x - r) * Bpp, b + (x - r) * Bpp));
+            if constexpr (Add) sum = _mm_adds_epu16(sum, LoadPair(a + (x + r) * Bpp, b + (x + r) * Bpp));
+            const __m128i out = _mm_packus_epi16(_mm_mulhi_epi16(sum, mm), _mm_setzero_si128());
+            const u32 outA = static_cast<u32>(_mm_cvtsi128_si32(out));
+            const u32 outB = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+            if (Bpp == 4 || x + 1 < width) {
+                // A 24-bit pixel's fourth byte lands on the next pixel,
+                // which the next step writes.
+                std::memcpy(dstA + x * Bpp, &outA, 4);
+                std::memcpy(dstB + x * Bpp, &outB, 4);
+            } else {
+                StorePixel<Bpp>(dstA + x * Bpp, outA);
+                StorePixel<Bpp>(dstB + x * Bpp, outB);
+            }
+        }
+    });
 }
 #endif
 
-s32 BoxBlurRows(const Image& dst, const Image& src, s32 radius, s32 bpp) {
-    if (!dst.bits || !src.bits || dst.bytesPerPixel != bpp || !SameLayout(dst, src)) return 0;
+template <s32 Bpp>
+s32 BoxBlurRows(const Image& dst, const Image& src, s32 radius) {
+    if (!dst.bits || !src.bits || dst.bytesPerPixel != Bpp || !SameLayout(dst, src)) return 0;
     if (radius <= 0) return Blit(dst, {0, 0}, src, {0, 0, src.width, src.height}, BlendMode::Copy);
     if (dst.bits == src.bits) return 0;
     // 2r * 255 must stay below 32768 for the signed multiply.
@@ -97,11 +144,11 @@ s32 BoxBlurRows(const Image& dst, const Image& src, s32 radius, s32 bpp) {
 #if VELMORA_BLUR_SSE2
     if (!UseScalar()) {
         for (; y + 1 < dst.height; y += 2)
-            BlurRowPairSse2(ImageRow(dst, y), ImageRow(dst, y + 1), ImageRow(src, y), ImageRow(src, y + 1), w, bpp, r,
-                            m);
+            BlurRowPairSse2<Bpp>(ImageRow(dst, y), ImageRow(dst, y + 1), ImageRow(src, y), ImageRow(src, y + 1), w, r,
+                                 m);
     }
 #endif
-    for (; y < dst.height; ++y) BlurRowScalar(ImageRow(dst, y), ImageRow(src, y), w, bpp, r, m);
+    for (; y < dst.height; ++y) BlurRowScalar<Bpp>(ImageRow(dst, y), ImageRow(src, y), w, r, m);
     return 1;
 }
 
@@ -220,8 +267,8 @@ Rect RotateImage(const Image& dst, const Image& src, Point pivot, Point offset, 
     return box;
 }
 
-s32 BoxBlurRows24(const Image& dst, const Image& src, s32 radius) { return BoxBlurRows(dst, src, radius, 3); }
-s32 BoxBlurRows32(const Image& dst, const Image& src, s32 radius) { return BoxBlurRows(dst, src, radius, 4); }
+s32 BoxBlurRows24(const Image& dst, const Image& src, s32 radius) { return BoxBlurRows<3>(dst, src, radius); }
+s32 BoxBlurRows32(const Image& dst, const Image& src, s32 radius) { return BoxBlurRows<4>(dst, src, radius); }
 
 s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
     if (!dst.bits || !src.bits || dst.bytesPerPixel != src.bytesPerPixel) return 0;

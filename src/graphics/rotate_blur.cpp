@@ -27,6 +27,30 @@ bool SameLayout(const Image& a, const Image& b) {
 
 bool UseScalar() { return CurrentRasterPath() == RasterPath::Scalar; }
 
+// --- rotation --------------------------------------------------------------
+
+s64 FloorDiv(s64 a, s64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+s64 CeilDiv(s64 a, s64 b) { return -FloorDiv(-a, b); }
+
+struct Span64 {
+    s64 first, end;
+};
+
+// The steps i in [0, n) for which p + i * step (16.16) lies in [0, size).
+Span64 Inside(s64 p, s64 step, s64 size, s64 n) {
+    const s64 last = size * 65536 - 1;
+    s64 lo, hi;
+    if (step == 0) {
+        if (p < 0 || p > last) return {0, 0};
+        lo = 0, hi = n - 1;
+    } else if (step > 0) {
+        lo = CeilDiv(-p, step), hi = FloorDiv(last - p, step);
+    } else {
+        lo = CeilDiv(p - last, -step), hi = FloorDiv(p, -step);
+    }
+    return {std::max<s64>(lo, 0), std::min<s64>(hi + 1, n)};
+}
+
 // --- box blur --------------------------------------------------------------
 
 template <s32 Bpp>
@@ -217,8 +241,9 @@ void PrefixSse2(u32* prefix, const u32* acc, s32 width, s32 bpp) {
 }
 #endif
 
-// Rounded mean through an exact reciprocal: with n < 256 * area and
-// area < 2^20, (n * ceil(2^48 / area)) >> 48 is floor(n / area).
+// Rounded mean, floor((sum + area / 2) / area), through an exact
+// reciprocal: with n < 256 * area and area < 2^20,
+// (n * ceil(2^48 / area)) >> 48 is floor(n / area).
 struct Reciprocal {
     u64 area = 0, inverse = 0;
     u32 Mean(u32 sum) const { return static_cast<u32>(((sum + area / 2) * inverse) >> 48); }
@@ -250,17 +275,24 @@ Rect RotateImage(const Image& dst, const Image& src, Point pivot, Point offset, 
     const s64 c = Fixed(std::cos(theta)), s = Fixed(std::sin(theta));
     const s32 right = std::min(box.right, dst.width), bottom = std::min(box.bottom, dst.height);
     if (box.left >= right || box.top >= bottom) return box;
+    const s64 width = right - box.left;
+    const s64 stride = ImageStride(src.width, 3);
+    // Row 0 counted from the top; lower rows lie at lower addresses.
+    const u8* top = ImageRow(src, 0);
     // Source position of the box's top-left pixel in 16.16.
     const s64 dx = s64{box.left} - offset.x - pivot.x, dy = s64{box.top} - offset.y - pivot.y;
     s64 rowX = dx * c - dy * s + s64{pivot.x} * 65536;
     s64 rowY = dx * s + dy * c + s64{pivot.y} * 65536;
     for (s32 y = box.top; y < bottom; ++y, rowX -= s, rowY += c) {
-        u8* out = ImageRow(dst, y) + box.left * 3;
-        s64 sx = rowX, sy = rowY;
-        for (s32 x = box.left; x < right; ++x, sx += c, sy += s, out += 3) {
-            const s64 px = sx >> 16, py = sy >> 16;
-            if (px < 0 || px >= src.width || py < 0 || py >= src.height) continue;
-            const u8* in = ImageRow(src, static_cast<s32>(py)) + px * 3;
+        // Only the stretch of the row whose source lies inside src is drawn,
+        // so the inner loop needs no test.
+        const Span64 along = Inside(rowX, c, src.width, width), across = Inside(rowY, s, src.height, width);
+        const s64 first = std::max(along.first, across.first), end = std::min(along.end, across.end);
+        if (first >= end) continue;
+        u8* out = ImageRow(dst, y) + (box.left + first) * 3;
+        s64 sx = rowX + first * c, sy = rowY + first * s;
+        for (s64 i = first; i < end; ++i, sx += c, sy += s, out += 3) {
+            const u8* in = top - (sy >> 16) * stride + (sx >> 16) * 3;
             out[0] = in[0], out[1] = in[1], out[2] = in[2];
         }
     }
@@ -281,8 +313,19 @@ s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
     if (x0 >= x1 || y0 >= y1) return 1;
     const s32 bytes = src.width * bpp;
     static std::vector<u32> acc, prefix;
+    // Cells are one of two widths, the narrow one and one more.
+    struct Column {
+        s32 first, end, wide;
+    };
+    static std::vector<Column> columns;
     acc.resize(static_cast<size_t>(bytes) + 1);
     prefix.resize(4 * (static_cast<size_t>(src.width) + 1));
+    columns.clear();
+    const s32 narrow = static_cast<s32>(std::max<s64>(src.width / bw, 1));
+    for (s32 x = x0; x < x1; ++x) {
+        const Span span = CellSpan(x - box.left, bw, src.width);
+        columns.push_back({span.first, span.end, span.end - span.first != narrow ? 1 : 0});
+    }
     const bool scalar = UseScalar();
     for (s32 y = y0; y < y1; ++y) {
         const Span rows = CellSpan(y - box.top, bh, src.height);
@@ -297,15 +340,15 @@ s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
             SumRowsScalar(acc.data(), src, rows, bytes);
             PrefixScalar(prefix.data(), acc.data(), src.width, bpp);
         }
-        Reciprocal cached;
+        const u64 height = static_cast<u64>(rows.end - rows.first);
+        const Reciprocal means[2] = {ReciprocalOf(u64(narrow) * height), ReciprocalOf(u64(narrow + 1) * height)};
         u8* out = ImageRow(dst, y) + s64{x0} * bpp;
-        for (s32 x = x0; x < x1; ++x, out += bpp) {
-            const Span cols = CellSpan(x - box.left, bw, src.width);
-            const u64 area = u64(cols.end - cols.first) * u64(rows.end - rows.first);
-            if (area != cached.area) cached = ReciprocalOf(area);
-            const u32* hi = &prefix[4 * static_cast<size_t>(cols.end)];
-            const u32* lo = &prefix[4 * static_cast<size_t>(cols.first)];
-            for (s32 c = 0; c < bpp; ++c) out[c] = static_cast<u8>(cached.Mean(hi[c] - lo[c]));
+        for (const Column& col : columns) {
+            const Reciprocal& mean = means[col.wide];
+            const u32* hi = &prefix[4 * static_cast<size_t>(col.end)];
+            const u32* lo = &prefix[4 * static_cast<size_t>(col.first)];
+            for (s32 c = 0; c < bpp; ++c) out[c] = static_cast<u8>(mean.Mean(hi[c] - lo[c]));
+            out += bpp;
         }
     }
     return 1;

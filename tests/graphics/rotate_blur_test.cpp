@@ -2,6 +2,7 @@
 // shrink, each vector path held against the scalar one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "graphics/raster_path.h"
@@ -86,6 +87,36 @@ TEST(RotateTest, QuarterTurnMovesThePictureAboveThePivot) {
                 EXPECT_NEAR(y, 10, 1);
             }
     EXPECT_GE(found, 1);
+}
+
+// Every pixel of the box straight from the definition.
+TEST(RotateTest, MatchesThePerPixelDefinition) {
+    const TestImage src = Random(160, 120, 3, 3);
+    struct Case {
+        Point pivot, offset;
+        s32 angle;
+    };
+    const Case cases[] = {{{0, 119}, {-7, -14}, 10}, {{80, 60}, {3, -2}, 33}, {{0, 0}, {0, 0}, 181},
+                          {{159, 0}, {-40, 9}, -75}, {{0, 119}, {-60, -120}, 89}, {{5, 5}, {0, 0}, 270}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        TestImage dst = Uniform(160, 120, 3, 9);
+        const Rect box = RotateImage(dst, src, c.pivot, c.offset, c.angle);
+        const double theta = c.angle * 0.017453292519943295;
+        const s64 cs = static_cast<s32>(std::cos(theta) * 65536.0), sn = static_cast<s32>(std::sin(theta) * 65536.0);
+        for (s32 y = 0; y < 120; ++y)
+            for (s32 x = 0; x < 160; ++x) {
+                u32 want = 0x090909;
+                if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
+                    const s64 dx = x - c.offset.x - c.pivot.x, dy = y - c.offset.y - c.pivot.y;
+                    const s64 sx = (dx * cs - dy * sn + s64{c.pivot.x} * 65536) >> 16;
+                    const s64 sy = (dx * sn + dy * cs + s64{c.pivot.y} * 65536) >> 16;
+                    if (sx >= 0 && sx < 160 && sy >= 0 && sy < 120)
+                        want = src.Pixel(static_cast<s32>(sx), static_cast<s32>(sy));
+                }
+                ASSERT_EQ(dst.Pixel(x, y), want) << x << "," << y;
+            }
+    }
 }
 
 TEST(BoxBlurTest, EdgesDarkenAndTheMiddleKeepsNearlyItsValue) {

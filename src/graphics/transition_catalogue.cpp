@@ -17,26 +17,8 @@ const Image& SurfaceAt(s32 index) { return *SurfaceImage(index); }
 const Image& Canvas() { return SurfaceAt(kSurfaceVirtualBuf); }
 Rect Whole(const Image& image) { return {0, 0, image.width, image.height}; }
 
-// The images an entry builds, in its order, given back when it ends.
-class Pictures {
-public:
-    Pictures() = default;
-    Pictures(const Pictures&) = delete;
-    Pictures& operator=(const Pictures&) = delete;
-    ~Pictures() {
-        for (s32 i = 0; i < count_; ++i) ReleaseImage(&images_[i]);
-    }
-    // False when the image has no pixels: the entry gives up.
-    bool Add(const Image& image) {
-        images_[count_++] = image;
-        return image.bits != nullptr;
-    }
-    const Image& operator[](s32 i) const { return images_[i]; }
-
-private:
-    Image images_[3];
-    s32 count_ = 0;
-};
+// The images an entry builds, in its order.
+using Pictures = TransitionImages;
 
 // An out-entry: nothing to do when the screen is black already and the
 // colour is black; an image that cannot be built ends it with the old

@@ -38,36 +38,7 @@ constexpr s32 kPushHeight = 600;
 Rect Whole(const Image& image) { return {0, 0, image.width, image.height}; }
 bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// The work images of one loop, given back to the pool when it ends.
-class WorkImages {
-public:
-    WorkImages() = default;
-    WorkImages(const WorkImages&) = delete;
-    WorkImages& operator=(const WorkImages&) = delete;
-    ~WorkImages() {
-        for (s32 i = 0; i < count_; ++i) ReleaseImage(&images_[i]);
-    }
-    // A new image of `like`'s size and depth, its bytes undefined.
-    const Image& New(const Image& like) {
-        Image& image = images_[count_++];
-        if (!like.bits || !CreateImage(&image, like.width, like.height, like.bytesPerPixel)) image = Image{};
-        return image;
-    }
-    const Image& Copy(const Image& from) {
-        const Image& image = New(from);
-        if (image.bits) std::memcpy(image.bits, from.bits, static_cast<size_t>(ImageByteSize(from)));
-        return image;
-    }
-    bool Complete() const {
-        for (s32 i = 0; i < count_; ++i)
-            if (!images_[i].bits) return false;
-        return true;
-    }
-
-private:
-    Image images_[2];
-    s32 count_ = 0;
-};
+using WorkImages = TransitionImages;
 
 void MarkRunning() { SceneHidden = ScreenEffectMode = TransitionRunning = 1; }
 

@@ -1,5 +1,7 @@
 #include "graphics/transitions.h"
 
+#include <cstring>
+
 #include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
@@ -36,6 +38,34 @@ Image NewLikeSurface(s32 index) {
 }
 
 }  // namespace
+
+TransitionImages::~TransitionImages() {
+    for (s32 i = 0; i < count_; ++i) ReleaseImage(&images_[i]);
+}
+
+bool TransitionImages::Add(const Image& image) {
+    images_[count_++] = image;
+    return image.bits != nullptr;
+}
+
+const Image& TransitionImages::New(const Image& like) {
+    Image image;
+    if (!like.bits || !CreateImage(&image, like.width, like.height, like.bytesPerPixel)) image = Image{};
+    Add(image);
+    return images_[count_ - 1];
+}
+
+const Image& TransitionImages::Copy(const Image& from) {
+    const Image& image = New(from);
+    if (image.bits) std::memcpy(image.bits, from.bits, static_cast<size_t>(ImageByteSize(from)));
+    return image;
+}
+
+bool TransitionImages::Complete() const {
+    for (s32 i = 0; i < count_; ++i)
+        if (!images_[i].bits) return false;
+    return true;
+}
 
 s32 IsTransitionRunning() { return TransitionRunning; }
 

@@ -40,6 +40,29 @@ Image BuildInTarget(platform::Hwnd hwnd, s32 mix);
 // an index that is no script colour, and whenever an image cannot be made.
 Image BuildOutTarget(platform::Hwnd hwnd, s32 half, s32 colour);
 
+// The pool images of one transition (up to three), given back when it
+// ends.
+class TransitionImages {
+public:
+    TransitionImages() = default;
+    TransitionImages(const TransitionImages&) = delete;
+    TransitionImages& operator=(const TransitionImages&) = delete;
+    ~TransitionImages();
+    // Keeps the image; false when it has no pixels.
+    bool Add(const Image& image);
+    // A new image of `like`'s size and depth, its bytes undefined; no
+    // pixels when it cannot be made.
+    const Image& New(const Image& like);
+    const Image& Copy(const Image& from);
+    // Whether every image kept has pixels.
+    bool Complete() const;
+    const Image& operator[](s32 i) const { return images_[i]; }
+
+private:
+    Image images_[3];
+    s32 count_ = 0;
+};
+
 // Called after each frame a loop has shown, so that tests and tools can
 // watch the frames; null unless one of them sets it.
 extern void (*TransitionFrameShown)();

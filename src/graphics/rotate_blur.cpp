@@ -9,7 +9,7 @@
 #include "graphics/raster_path.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <tmmintrin.h>
 #define VELMORA_BLUR_SSE2 1
 #endif
 
@@ -111,47 +111,66 @@ void BlurRowScalar(u8* dst, const u8* src, s32 width, s32 r, s16 m) {
 }
 
 #if VELMORA_BLUR_SSE2
-// Four bytes from a pixel that is not the last of its row, so the read stays
-// inside the row (no window takes the last pixel, see above). Read whole,
-// not byte by byte, so that no store to a temporary stalls the load.
-u32 Load4(const u8* p) {
-    u32 v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+// The vector rows take the window sums as differences of running totals
+// along the row, kept in 16 bits: the totals wrap, their differences (the
+// sums, below 2r * 255 < 32768) do not, so the result is exactly the running
+// sum's. SSSE3 for the shuffle that carries each colour's total from one
+// step to the next.
+#define VELMORA_BLUR_TARGET __attribute__((target("ssse3")))
 
-// Two rows at once: the low four 16-bit lanes carry a pixel of row a, the
-// high four the same pixel of row b (for 24-bit pixels the fourth lane
-// carries a byte of the next pixel, which is never written out).
-__m128i LoadPair(const u8* a, const u8* b) {
-    const __m128i v = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load4(a))),
-                                         _mm_cvtsi32_si128(static_cast<int>(Load4(b))));
-    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
-}
-
+// total[(i + 1) * Bpp + c] = bytes c of pixels 0 ... i, total[c] = 0.
 template <s32 Bpp>
-void BlurRowPairSse2(u8* dstA, u8* dstB, const u8* a, const u8* b, s32 width, s32 r, s16 m) {
-    const __m128i mm = _mm_set1_epi16(m);
-    __m128i sum = _mm_setzero_si128();
-    for (s32 x = 0; x < FirstWindow(width, r); ++x) sum = _mm_adds_epu16(sum, LoadPair(a + x * Bpp, b + x * Bpp));
-    BlurStretches(width, r, [&]<bool Sub, bool Add>(s32 from, s32 to) {
-        for (s32 x = from; x < to; ++x) {
-            if constexpr (Sub) sum = _mm_subs_epu16(sum, LoadPair(a + (x - r) * Bpp, b + (x - r) * Bpp));
-            if constexpr (Add) sum = _mm_adds_epu16(sum, LoadPair(a + (x + r) * Bpp, b + (x + r) * Bpp));
-            const __m128i out = _mm_packus_epi16(_mm_mulhi_epi16(sum, mm), _mm_setzero_si128());
-            const u32 outA = static_cast<u32>(_mm_cvtsi128_si32(out));
-            const u32 outB = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
-            if (Bpp == 4 || x + 1 < width) {
-                // A 24-bit pixel's fourth byte lands on the next pixel,
-                // which the next step writes.
-                std::memcpy(dstA + x * Bpp, &outA, 4);
-                std::memcpy(dstB + x * Bpp, &outB, 4);
-            } else {
-                StorePixel<Bpp>(dstA + x * Bpp, outA);
-                StorePixel<Bpp>(dstB + x * Bpp, outB);
-            }
+VELMORA_BLUR_TARGET void RowTotals(u16* total, const u8* src, s32 bytes) {
+    // Lane k of a step takes the running total of its colour from lane
+    // 8 - Bpp + k mod Bpp of the step before.
+    const __m128i carry = Bpp == 4 ? _mm_setr_epi8(8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12, 13, 14, 15)
+                                   : _mm_setr_epi8(10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13);
+    const __m128i zero = _mm_setzero_si128();
+    for (s32 c = 0; c < Bpp; ++c) total[c] = 0;
+    __m128i run = zero;
+    s32 j = 0;
+    for (; j + 8 <= bytes; j += 8) {
+        __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + j)), zero);
+        if constexpr (Bpp == 4) {
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+        } else {
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 6));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 12));
         }
-    });
+        run = _mm_add_epi16(v, _mm_shuffle_epi8(run, carry));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(total + Bpp + j), run);
+    }
+    for (; j < bytes; ++j) total[Bpp + j] = static_cast<u16>(total[j] + src[j]);
+}
+
+// With the totals padded (zeros before the row, the total of pixels
+// 0 ... width - 2 repeated after it), pixel x's window sum is
+// padded[j + 2r * Bpp] - padded[j] for every byte j of the row, the cuts at
+// both ends included.
+template <s32 Bpp>
+VELMORA_BLUR_TARGET void BlurRowVector(u8* dst, const u8* src, s32 width, s32 r, s16 m, std::vector<u16>& padded) {
+    const s32 bytes = width * Bpp, before = (r - 1) * Bpp;
+    const size_t size = static_cast<size_t>(bytes + 2 * r * Bpp + 24);
+    if (padded.size() < size) padded.resize(size);
+    std::fill(padded.begin(), padded.begin() + before, u16{0});
+    u16* total = padded.data() + before;
+    RowTotals<Bpp>(total, src, bytes);
+    // 24 values hold a whole number of pixels of either depth.
+    u16 last[24];
+    for (s32 k = 0; k < 24; ++k) last[k] = total[(width - 1) * Bpp + k % Bpp];
+    for (size_t k = static_cast<size_t>(before + bytes); k + 24 <= size; k += 24)
+        std::memcpy(&padded[k], last, sizeof last);
+    const u16* p = padded.data();
+    const s32 span = 2 * r * Bpp;
+    const __m128i mm = _mm_set1_epi16(m);
+    s32 j = 0;
+    for (; j + 8 <= bytes; j += 8) {
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + span));
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const __m128i out = _mm_packus_epi16(_mm_mulhi_epi16(_mm_sub_epi16(hi, lo), mm), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + j), out);
+    }
+    for (; j < bytes; ++j) dst[j] = ScaleSum(static_cast<u16>(p[j + span] - p[j]), m);
 }
 #endif
 
@@ -166,10 +185,9 @@ s32 BoxBlurRows(const Image& dst, const Image& src, s32 radius) {
     const s32 w = dst.width;
     s32 y = 0;
 #if VELMORA_BLUR_SSE2
-    if (!UseScalar()) {
-        for (; y + 1 < dst.height; y += 2)
-            BlurRowPairSse2<Bpp>(ImageRow(dst, y), ImageRow(dst, y + 1), ImageRow(src, y), ImageRow(src, y + 1), w, r,
-                                 m);
+    if (CurrentRasterPath() >= RasterPath::Ssse3) {
+        static std::vector<u16> padded;
+        for (; y < dst.height; ++y) BlurRowVector<Bpp>(ImageRow(dst, y), ImageRow(src, y), w, r, m, padded);
     }
 #endif
     for (; y < dst.height; ++y) BlurRowScalar<Bpp>(ImageRow(dst, y), ImageRow(src, y), w, r, m);

@@ -184,7 +184,9 @@ TEST(ShrinkTest, KeepsAUniformPictureAndAveragesBlocks) {
         ASSERT_EQ(ShrinkImage(dst, box, uniform), 1);
         EXPECT_EQ(dst.Pixel(box.left, box.top), 77 * 0x010101u) << Str(box);
         EXPECT_EQ(dst.Pixel(box.right - 1, box.bottom - 1), 77 * 0x010101u) << Str(box);
-        if (box.left > 0) EXPECT_EQ(dst.Pixel(box.left - 1, box.top), 0u);
+        if (box.left > 0) {
+            EXPECT_EQ(dst.Pixel(box.left - 1, box.top), 0u);
+        }
     }
     TestImage src(4, 2, 3);
     const u32 pixels[2][4] = {{0x000000, 0x030303, 0x101010, 0x101010}, {0x010101, 0x020202, 0x102030, 0x305070}};
@@ -194,6 +196,31 @@ TEST(ShrinkTest, KeepsAUniformPictureAndAveragesBlocks) {
     ShrinkImage(half, {0, 0, 2, 1}, src);
     EXPECT_EQ(half.Pixel(0, 0), 0x020202u);  // 6 / 4 rounds to 2
     EXPECT_EQ(half.Pixel(1, 0), 0x182430u);  // red 96 / 4, green 144 / 4, blue 192 / 4
+}
+
+// Each destination pixel is the rounded mean of its source cell, cells cut
+// at i * size / n.
+TEST(ShrinkTest, MatchesThePerPixelDefinition) {
+    const TestImage src = Random(37, 23, 3, 11);
+    for (Rect box : {Rect{2, 1, 13, 8}, Rect{0, 0, 37, 23}, Rect{5, 5, 6, 6}, Rect{0, 0, 20, 3}}) {
+        SCOPED_TRACE(Str(box));
+        TestImage dst = Uniform(40, 30, 3, 0);
+        ShrinkImage(dst, box, src);
+        const s32 bw = box.right - box.left, bh = box.bottom - box.top;
+        for (s32 j = 0; j < bh; ++j)
+            for (s32 i = 0; i < bw; ++i) {
+                const s32 x0 = i * 37 / bw, x1 = (i + 1) * 37 / bw, y0 = j * 23 / bh, y1 = (j + 1) * 23 / bh;
+                u32 want = 0;
+                for (s32 shift : {0, 8, 16}) {
+                    u32 sum = 0;
+                    for (s32 y = y0; y < y1; ++y)
+                        for (s32 x = x0; x < x1; ++x) sum += src.Pixel(x, y) >> shift & 0xFF;
+                    const u32 area = static_cast<u32>((x1 - x0) * (y1 - y0));
+                    want |= (sum + area / 2) / area << shift;
+                }
+                ASSERT_EQ(dst.Pixel(box.left + i, box.top + j), want) << i << "," << j;
+            }
+    }
 }
 
 TEST(ShrinkTest, VectorMatchesScalar) {

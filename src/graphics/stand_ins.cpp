@@ -35,9 +35,9 @@ Image FaceLayerImage;
 s32 LoadParts(s32 number, Image* image) { return LoadPartsImage(platform::kNoWindow, number, image); }
 
 // --- until the scene layers land -------------------------------------------
-s32 LoadCg(s32 number, s32 fallback, Image* image) {
+s32 LoadCg(platform::Hwnd hwnd, s32 number, s32 fallback, Image* image) {
     for (s32 n = number;; --n) {
-        if (LoadCgImage(platform::kNoWindow, n, 1, image)) return 1;
+        if (LoadCgImage(hwnd, n, 1, image)) return 1;
         if (fallback == 0 || n <= 0) return 0;
     }
 }

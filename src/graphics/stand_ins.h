@@ -77,7 +77,7 @@ s32 LoadParts(s32 number, Image* image);
 // backgrounds and scene layers: a gall picture into `image`, with fallback
 // to lower numbers when it cannot be loaded (stands in by reading the
 // archive directly); 1 when one was delivered.
-s32 LoadCg(s32 number, s32 fallback, Image* image);
+s32 LoadCg(platform::Hwnd hwnd, s32 number, s32 fallback, Image* image);
 // backgrounds and scene layers: the 32 x 32 8-bit levels of the tile
 // transition (no pixels until built).
 extern Image WipeTile;

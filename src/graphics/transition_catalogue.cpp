@@ -114,9 +114,9 @@ void SoftIn(Hwnd hwnd, s32 d, s32 invert, Ramp&& ramp) {
 
 // The rule picture as a 24-bit ramp of backbuf's layout; a 32-bit one is
 // read by its colour bytes, any other size or depth is refused.
-Image RulePicture(s32 id) {
+Image RulePicture(Hwnd hwnd, s32 id) {
     Image picture;
-    if (LoadCg(id, 1, &picture) == 0) return Image{};
+    if (LoadCg(hwnd, id, 1, &picture) == 0) return Image{};
     const Image& back = SurfaceAt(kSurfaceBackBuf);
     const bool fits = picture.bits && picture.width == back.width && picture.height == back.height &&
                       (picture.bytesPerPixel == 3 || picture.bytesPerPixel == 4);
@@ -189,7 +189,7 @@ void SoftWipeIn(Hwnd hwnd, s32 speed, s32 type) {
 }
 
 void RuleImageWipeIn(Hwnd hwnd, s32 speed, s32 picture, s32 invert) {
-    SoftIn(hwnd, SpeedDuration(SoftWipeSpeedTable, speed), invert, [&] { return RulePicture(picture); });
+    SoftIn(hwnd, SpeedDuration(SoftWipeSpeedTable, speed), invert, [&] { return RulePicture(hwnd, picture); });
 }
 
 void BlindsOut(Hwnd hwnd, s32 speed, s32 type, s32 colour) {

@@ -10,7 +10,10 @@
 
 namespace velmora {
 
-using SpeedTable = s32[6];
+constexpr s32 kSpeedCount = 6;  // speeds 0-5, in every table
+// The count as the sprite effects read it beside PatternSpeedTable.
+constexpr s32 kPatternSpeedCount = kSpeedCount;
+using SpeedTable = s32[kSpeedCount];
 inline constexpr SpeedTable FadeSpeedTable = {100, 200, 400, 800, 1600, 3200};
 inline constexpr SpeedTable BlocksSpeedTable = {1500, 2000, 3000, 4500, 6000, 8000};
 inline constexpr SpeedTable IrisSpeedTable = {500, 700, 1000, 1500, 2000, 3000};

@@ -133,8 +133,8 @@ void FinishSceneOut(platform::Hwnd hwnd, s32 half, s32 colour) {
 
 void FinishSceneWithoutEffect(platform::Hwnd hwnd, s32 mix) { FinishSceneIn(hwnd, mix); }
 
-s32 PresentFullScreen(platform::Hwnd hwnd) {
-    return PresentRectIfNotEmpty(hwnd, {0, 0, kCanvasWidth, kCanvasHeight}, 1);
+void PresentFullScreen(platform::Hwnd hwnd) {
+    PresentRectIfNotEmpty(hwnd, {0, 0, kCanvasWidth, kCanvasHeight}, 1);
 }
 
 s32 PresentRectIfNotEmpty(platform::Hwnd, Rect rect, s32 immediate) {

@@ -100,7 +100,7 @@ void FinishSceneOut(platform::Hwnd hwnd, s32 half, s32 colour);
 void FinishSceneWithoutEffect(platform::Hwnd hwnd, s32 mix);
 
 // Presents the whole canvas and paints it at once.
-s32 PresentFullScreen(platform::Hwnd hwnd);
+void PresentFullScreen(platform::Hwnd hwnd);
 // Non-zero and nothing done for an empty rectangle; else PresentRect's result.
 s32 PresentRectIfNotEmpty(platform::Hwnd hwnd, Rect rect, s32 immediate);
 

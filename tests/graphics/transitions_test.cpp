@@ -491,7 +491,9 @@ TEST_F(Transitions, SkipConditionsAndDemoMode) {
             const u32 took = Run([] { WipeIn(W(), 0, 0); });
             const bool skipped = demo == 0 || c.skips_in_demo;
             EXPECT_EQ(frames_.empty(), skipped);
-            if (skipped) EXPECT_LT(took, 10u);
+            if (skipped) {
+                EXPECT_LT(took, 10u);
+            }
             EXPECT_TRUE(MainIs([](size_t, u8, u8 b) { return b; }));
             EXPECT_EQ(Shown(700, 500), NewPixel(700, 500));
             SkipMode = CtrlSkipFlag = ResumeRerunFlag = CancelRequest = DemoAborted = WaitCancelFlag = DemoMode = 0;

@@ -1,6 +1,7 @@
 #include "graphics/rotate_blur.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -269,6 +270,48 @@ struct Reciprocal {
 
 Reciprocal ReciprocalOf(u64 area) { return {area, ((u64{1} << 48) + area - 1) / area}; }
 
+// A destination column: its source cell [first, end), and whether the
+// cell is one pixel wider than the narrow ones.
+struct Column {
+    s32 first, end, wide;
+};
+
+#if VELMORA_BLUR_SSE2
+// The same means four lanes at a time through a 32-bit reciprocal: with
+// s = 31 + floor(log2 area) and n < 256 * area, (n * ceil(2^s / area)) >> s
+// is again floor(n / area) for every area below 2^22.
+struct Reciprocal32 {
+    __m128i half, inverse, shift;
+};
+
+Reciprocal32 Reciprocal32Of(u64 area) {
+    const s32 s = 31 + (63 - std::countl_zero(area));
+    const u64 inverse = ((u64{1} << s) + area - 1) / area;
+    return {_mm_set1_epi32(static_cast<int>(area / 2)), _mm_set1_epi32(static_cast<int>(static_cast<u32>(inverse))),
+            _mm_cvtsi32_si128(s)};
+}
+
+void MeansRowSse2(u8* out, const std::vector<Column>& columns, const u32* prefix, const Reciprocal32 (&means)[2],
+                  s32 bpp) {
+    const size_t n = columns.size();
+    for (size_t i = 0; i < n; ++i, out += bpp) {
+        const Column& col = columns[i];
+        const Reciprocal32& m = means[col.wide];
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix + 4 * static_cast<size_t>(col.end)));
+        const __m128i lo =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix + 4 * static_cast<size_t>(col.first)));
+        const __m128i sum = _mm_add_epi32(_mm_sub_epi32(hi, lo), m.half);
+        const __m128i even = _mm_srl_epi64(_mm_mul_epu32(sum, m.inverse), m.shift);
+        const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(sum, 32), m.inverse), m.shift);
+        const __m128i v = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const u32 pixel = static_cast<u32>(_mm_cvtsi128_si32(packed));
+        // A 24-bit pixel's fourth byte lands on the next one, written next.
+        std::memcpy(out, &pixel, bpp == 4 || i + 1 < n ? 4 : 3);
+    }
+}
+#endif
+
 }  // namespace
 
 Rect RotatedBounds(Size size, Point pivot, Point offset, s32 angle) {
@@ -332,9 +375,6 @@ s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
     const s32 bytes = src.width * bpp;
     static std::vector<u32> acc, prefix;
     // Cells are one of two widths, the narrow one and one more.
-    struct Column {
-        s32 first, end, wide;
-    };
     static std::vector<Column> columns;
     acc.resize(static_cast<size_t>(bytes) + 1);
     prefix.resize(4 * (static_cast<size_t>(src.width) + 1));
@@ -359,8 +399,16 @@ s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
             PrefixScalar(prefix.data(), acc.data(), src.width, bpp);
         }
         const u64 height = static_cast<u64>(rows.end - rows.first);
-        const Reciprocal means[2] = {ReciprocalOf(u64(narrow) * height), ReciprocalOf(u64(narrow + 1) * height)};
         u8* out = ImageRow(dst, y) + s64{x0} * bpp;
+#if VELMORA_BLUR_SSE2
+        if (!scalar) {
+            const Reciprocal32 means[2] = {Reciprocal32Of(u64(narrow) * height),
+                                           Reciprocal32Of(u64(narrow + 1) * height)};
+            MeansRowSse2(out, columns, prefix.data(), means, bpp);
+            continue;
+        }
+#endif
+        const Reciprocal means[2] = {ReciprocalOf(u64(narrow) * height), ReciprocalOf(u64(narrow + 1) * height)};
         for (const Column& col : columns) {
             const Reciprocal& mean = means[col.wide];
             const u32* hi = &prefix[4 * static_cast<size_t>(col.end)];

@@ -190,51 +190,45 @@ void RunSpin(platform::Hwnd hwnd, s32 d, const Image& dst, const Image& old, con
     });
 }
 
-void RunZoomIn(platform::Hwnd hwnd, s32 d, const Image& dst, const Image& old, s32 cx, s32 cy, s32 crossfade) {
+namespace {
+
+// The zoom loops: the scene surface shrunk into a box about the centre that
+// grows from nothing (in) or shrinks to nothing (out), over `base`, which
+// the box leaves behind; with crossfade the frame also fades from `base`.
+void RunZoom(platform::Hwnd hwnd, s32 d, const Image& dst, const Image& base, s32 scene_index, bool growing,
+             s32 cx, s32 cy, s32 crossfade) {
     MarkRunning();
     if (d <= 0) return;
     WorkImages images;
-    const Image& work = images.Copy(old);
+    const Image& work = images.Copy(base);
     const Image& stage = *SurfaceImage(kSurfaceCgBuf);
-    const Image& scene = *SurfaceImage(kSurfaceBackBuf);
+    const Image& scene = *SurfaceImage(scene_index);
     if (!images.Complete() || !stage.bits || !scene.bits) return;
     Rect previous = Whole(dst);
     RunFrames(hwnd, d, [&](u32 e) {
-        const u32 k = Scaled(e, 256, d);
+        const u32 k = growing ? Scaled(e, 256, d) : 256 - Scaled(e, 256, d);
         const Rect box = ZoomBox(dst, k, cx, cy);
         ShrinkImage(stage, box, scene);
-        if (crossfade != 0) {
-            CopyBox(work, stage, box);
-            Crossfade(dst, static_cast<s32>(k), old, work);
-        } else {
-            CopyBox(dst, stage, box);
-        }
+        const Image& into = crossfade != 0 ? work : dst;
+        // A shrinking box uncovers what the last one hid.
+        if (!growing) CopyBox(into, base, previous);
+        CopyBox(into, stage, box);
+        if (crossfade != 0) Crossfade(dst, static_cast<s32>(k), base, work);
+        // The box of the frame before: the growing edge shows a frame later.
         ShowBox(&previous);
         previous = box;
     });
 }
 
+}  // namespace
+
+void RunZoomIn(platform::Hwnd hwnd, s32 d, const Image& dst, const Image& old, s32 cx, s32 cy, s32 crossfade) {
+    RunZoom(hwnd, d, dst, old, kSurfaceBackBuf, true, cx, cy, crossfade);
+}
+
 void RunZoomOut(platform::Hwnd hwnd, s32 d, const Image& dst, const Image& target, s32 cx, s32 cy,
                 s32 crossfade) {
-    MarkRunning();
-    if (d <= 0) return;
-    WorkImages images;
-    const Image& work = images.Copy(target);
-    const Image& stage = *SurfaceImage(kSurfaceCgBuf);
-    const Image& scene = *SurfaceImage(kSurfaceMainBuf);
-    if (!images.Complete() || !stage.bits || !scene.bits) return;
-    Rect previous = Whole(dst);
-    RunFrames(hwnd, d, [&](u32 e) {
-        const u32 k = 256 - Scaled(e, 256, d);
-        const Rect box = ZoomBox(dst, k, cx, cy);
-        ShrinkImage(stage, box, scene);
-        const Image& into = crossfade != 0 ? work : dst;
-        CopyBox(into, target, previous);
-        CopyBox(into, stage, box);
-        if (crossfade != 0) Crossfade(dst, static_cast<s32>(k), target, work);
-        ShowBox(&previous);
-        previous = box;
-    });
+    RunZoom(hwnd, d, dst, target, kSurfaceMainBuf, false, cx, cy, crossfade);
 }
 
 void RunBlurDissolve(platform::Hwnd hwnd, s32 d, const Image& dst, const Image& old, const Image& target) {

@@ -591,6 +591,32 @@ TEST_F(Transitions, ZoomGrowsAboutTheCanvasCentreWhateverThePoint) {
     EXPECT_TRUE(MainIs([](size_t, u8, u8 b) { return b; }));
 }
 
+TEST_F(Transitions, ZoomOutShrinksTheOldSceneOverTheNew) {
+    // Plain scenes, so the shrunk one keeps its colour.
+    FillImageRect(Surface(kSurfaceMainBuf), {0, 0, 800, 600}, 0xFF336699u, BlendMode::Copy);
+    FillImageRect(Surface(kSurfaceBackBuf), {0, 0, 800, 600}, 0xFFCC2200u, BlendMode::Copy);
+    PresentFullScreen(MainWindow);
+    for (s32 zoom_out : {0, 1}) {
+        SCOPED_TRACE(zoom_out);
+        bool seen = false;
+        CtrlSkipFlag = 0;
+        // At half time the box is about 400 x 300 about the centre.
+        StopAt(500, [&] {
+            seen = true;
+            const u32 inside = zoom_out ? 0x336699u : 0xCC2200u, outside = zoom_out ? 0xCC2200u : 0x336699u;
+            EXPECT_EQ(Shown(400, 300), inside);
+            EXPECT_EQ(Shown(250, 200), inside);
+            EXPECT_EQ(Shown(5, 5), outside);
+            EXPECT_EQ(Shown(795, 595), outside);
+        });
+        Run([&] { ZoomTransitionIn(W(), 2, {0, 0}, zoom_out, 0); });
+        EXPECT_TRUE(seen);
+        // The scene it ends on is backbuf; put the old one back for the next.
+        FillImageRect(Surface(kSurfaceMainBuf), {0, 0, 800, 600}, 0xFF336699u, BlendMode::Copy);
+        PresentFullScreen(MainWindow);
+    }
+}
+
 TEST_F(Transitions, SpinBoxesShrinkTowardsTheTopLeft) {
     std::vector<Rect> boxes;
     on_frame_ = [&] {

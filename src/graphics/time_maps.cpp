@@ -102,16 +102,26 @@ void JaggedLine(s32 length, Write&& write) {
 
 }  // namespace
 
+namespace {
+
+template <class Wide>
+s64 Hypot(Wide big, Wide small) {
+    const Wide q = small * small / big;
+    const Wide g = big + ((big + 53 * q) >> 7);
+    return static_cast<s64>((g + (big * big + small * small) / g) >> 1);
+}
+
+}  // namespace
+
 s64 IntHypot(s64 a, s64 b) {
     if (a == 0 && b == 0) return 0;
     a = a < 0 ? -a : a;
     b = b < 0 ? -b : b;
-    // Eight times a distance across the whole s32 range squares past 64 bits.
-    using Wide = __int128;
-    const Wide big = std::max(a, b), small = std::min(a, b);
-    const Wide q = small * small / big;
-    const Wide g = big + ((big + 53 * q) >> 7);
-    return static_cast<s64>((g + (big * big + small * small) / g) >> 1);
+    const s64 big = std::max(a, b), small = std::min(a, b);
+    // Eight times a distance across the whole s32 range squares past 64
+    // bits; on the canvas 64 bits are plenty and much quicker.
+    if (big < (s64{1} << 30)) return Hypot<s64>(big, small);
+    return Hypot<__int128>(big, small);
 }
 
 TransitionTimeMap StraightWipeMap(s32 type) {

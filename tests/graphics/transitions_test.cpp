@@ -147,6 +147,10 @@ protected:
 
     u32 Now() { return env_->backend().Now(); }
 
+    // Each skip condition ends a wipe before its first frame, outside demo
+    // mode; in it only the demo abort and the wait cancel do.
+    void ExpectSkipConditions();
+
     // Runs the call, noting its frames; returns the virtual time it took.
     u32 Run(const std::function<void()>& call) {
         frames_.clear();
@@ -468,7 +472,7 @@ TEST_F(WrappingClock, LoopsRunAcrossTheWrap) {
     EXPECT_TRUE(MainIs([](size_t, u8, u8 b) { return b; }));
 }
 
-TEST_F(Transitions, SkipConditionsAndDemoMode) {
+void Transitions::ExpectSkipConditions() {
     struct Case {
         const char* name;
         std::function<void()> set;
@@ -505,6 +509,9 @@ TEST_F(Transitions, SkipConditionsAndDemoMode) {
     Run([] { WipeIn(W(), 0, 0); });
     EXPECT_FALSE(frames_.empty());
 }
+
+TEST_F(Transitions, SkipConditionsAndDemoMode) { ExpectSkipConditions(); }
+TEST_F(WrappingClock, SkipConditionsAndDemoMode) { ExpectSkipConditions(); }
 
 TEST_F(Transitions, CancelledOutToBlackDoesNotMarkTheScreenBlanked) {
     WaitCancelFlag = 1;

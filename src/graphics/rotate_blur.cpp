@@ -9,9 +9,11 @@
 #include "graphics/blit.h"
 #include "graphics/raster_path.h"
 
+// The vector rows: SSE2, and SSSE3 for the blur, each taken only when the
+// raster path chosen at run time allows it; bit for bit the scalar rows'.
 #if defined(__SSE2__)
 #include <tmmintrin.h>
-#define VELMORA_BLUR_SSE2 1
+#define VELMORA_VECTOR_ROWS 1
 #endif
 
 namespace velmora {
@@ -53,18 +55,6 @@ Span64 Inside(s64 p, s64 step, s64 size, s64 n) {
 }
 
 // --- box blur --------------------------------------------------------------
-
-template <s32 Bpp>
-u32 LoadPixel(const u8* p) {
-    u32 v = 0;
-    std::memcpy(&v, p, Bpp);
-    return v;
-}
-
-template <s32 Bpp>
-void StorePixel(u8* p, u32 v) {
-    std::memcpy(p, &v, Bpp);
-}
 
 // Walks x = 0 ... width - 1 in the stretches where the running sum takes
 // pixel x + r in (x < width - r - 1) and gives pixel x - r back (x >= r),
@@ -111,7 +101,7 @@ void BlurRowScalar(u8* dst, const u8* src, s32 width, s32 r, s16 m) {
     });
 }
 
-#if VELMORA_BLUR_SSE2
+#if VELMORA_VECTOR_ROWS
 // The vector rows take the window sums as differences of running totals
 // along the row, kept in 16 bits: the totals wrap, their differences (the
 // sums, below 2r * 255 < 32768) do not, so the result is exactly the running
@@ -185,7 +175,7 @@ s32 BoxBlurRows(const Image& dst, const Image& src, s32 radius) {
     const s16 m = static_cast<s16>(65535 / (2 * r));
     const s32 w = dst.width;
     s32 y = 0;
-#if VELMORA_BLUR_SSE2
+#if VELMORA_VECTOR_ROWS
     if (CurrentRasterPath() >= RasterPath::Ssse3) {
         static std::vector<u16> padded;
         for (; y < dst.height; ++y) BlurRowVector<Bpp>(ImageRow(dst, y), ImageRow(src, y), w, r, m, padded);
@@ -225,7 +215,7 @@ void PrefixScalar(u32* prefix, const u32* acc, s32 width, s32 bpp) {
         for (s32 c = 0; c < 4; ++c) prefix[4 * (x + 1) + c] = prefix[4 * x + c] + (c < bpp ? acc[x * bpp + c] : 0);
 }
 
-#if VELMORA_BLUR_SSE2
+#if VELMORA_VECTOR_ROWS
 void SumRowsSse2(u32* acc, const Image& src, Span rows, s32 bytes) {
     std::fill(acc, acc + bytes, 0u);
     const __m128i zero = _mm_setzero_si128();
@@ -276,7 +266,7 @@ struct Column {
     s32 first, end, wide;
 };
 
-#if VELMORA_BLUR_SSE2
+#if VELMORA_VECTOR_ROWS
 // The same means four lanes at a time through a 32-bit reciprocal: with
 // s = 31 + floor(log2 area) and n < 256 * area, (n * ceil(2^s / area)) >> s
 // is again floor(n / area) for every area below 2^22.
@@ -387,7 +377,7 @@ s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
     const bool scalar = UseScalar();
     for (s32 y = y0; y < y1; ++y) {
         const Span rows = CellSpan(y - box.top, bh, src.height);
-#if VELMORA_BLUR_SSE2
+#if VELMORA_VECTOR_ROWS
         if (!scalar) {
             SumRowsSse2(acc.data(), src, rows, bytes);
             PrefixSse2(prefix.data(), acc.data(), src.width, bpp);
@@ -400,7 +390,7 @@ s32 ShrinkImage(const Image& dst, Rect box, const Image& src) {
         }
         const u64 height = static_cast<u64>(rows.end - rows.first);
         u8* out = ImageRow(dst, y) + s64{x0} * bpp;
-#if VELMORA_BLUR_SSE2
+#if VELMORA_VECTOR_ROWS
         if (!scalar) {
             const Reciprocal32 means[2] = {Reciprocal32Of(u64(narrow) * height),
                                            Reciprocal32Of(u64(narrow + 1) * height)};

@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
+#include "graphics/transitions.h"
 
 namespace velmora {
 

@@ -37,6 +37,7 @@
 #include "script/waits.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
+#include "graphics/transitions.h"
 
 namespace velmora {
 

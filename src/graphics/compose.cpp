@@ -15,6 +15,7 @@
 #include "platform/windows.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
+#include "graphics/transitions.h"
 
 namespace velmora {
 

@@ -8,6 +8,9 @@
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/time_maps.h"
+#include "graphics/transitions.h"
+#include "frame/pump.h"
 
 namespace velmora {
 
@@ -20,6 +23,9 @@ void ResetGraphicsState() {
     FreeAllImages();
     FreeImageRunCache();
     SetRasterPath(BestRasterPath());
+    ResetTransitionState();
+    TimeMapRandom = RandomBelow;
+    TransitionFrameShown = nullptr;
 }
 
 }  // namespace velmora

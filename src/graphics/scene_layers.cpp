@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "script/message_queue.h"
 #include "text/stand_ins.h"
+#include "graphics/transitions.h"
 
 namespace velmora {
 

@@ -13,6 +13,7 @@
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
+#include "graphics/rotate_blur.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
@@ -22,6 +23,8 @@
 #include "script/stand_ins.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
+#include "graphics/transition_catalogue.h"
+#include "graphics/transitions.h"
 
 namespace velmora {
 

@@ -12,12 +12,6 @@ namespace velmora {
 
 struct Image;
 
-// transitions
-extern s32 SceneHidden;
-extern s32 ScenePreparing;
-extern s32 ScreenBlanked;
-extern s32 BlankColour;
-extern s32 ScreenEffectMode;
 
 // sprite motions
 s32 RunSpriteMotions(platform::Hwnd hwnd);
@@ -25,12 +19,6 @@ s32 RunSpriteMotions(platform::Hwnd hwnd);
 // other subsystems' shares join here as they arrive.
 void ReleaseEngineImages(platform::Hwnd hwnd);
 
-// transition catalogue
-void FadeOutToColour(platform::Hwnd hwnd, s32 speed, s32 half, s32 colour);
-void FadeInScene(platform::Hwnd hwnd, s32 speed, s32 mix);
-
-// transition drivers, for the window procedure
-s32 IsTransitionRunning();
 
 // animation channels: one step of every due channel, on every wait pass
 void TickAnimChannels();
@@ -49,24 +37,7 @@ struct ScrollPaintRectState {
 };
 extern ScrollPaintRectState ScrollPaintRect;
 
-// transition drivers: presents a rectangle unless it is empty
-s32 PresentRectIfNotEmpty(platform::Hwnd hwnd, Rect rect, s32 immediate);
 
-// transition drivers: the state the scene layers read, the end of an
-// in-transition without an effect (backbuf, or its mix with mainbuf, becomes
-// the scene and is shown), and the whole canvas presented at once
-extern s32 TransitionRunning;
-extern s32 BlankHalf;
-void FinishSceneWithoutEffect(platform::Hwnd hwnd, s32 mix);
-void PresentFullScreen(platform::Hwnd hwnd);
-
-// transition catalogue: the pattern effects' durations in ms, by speed
-constexpr s32 kPatternSpeedCount = 6;
-extern const s32 PatternSpeedTable[kPatternSpeedCount];
-
-// transition kernels: the horizontal box blur of a 32-bit picture (stands in
-// as a plain copy of src into dst)
-s32 BoxBlurRows32(const Image& dst, const Image& src, s32 radius);
 
 // animation channels: every channel idle
 void ResetAnimChannelTables();

@@ -17,6 +17,7 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
+#include "graphics/transition_catalogue.h"
 
 namespace velmora {
 

@@ -12,6 +12,7 @@
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
 #include "text/stand_ins.h"
+#include "graphics/transitions.h"
 
 namespace velmora {
 

@@ -136,12 +136,6 @@ void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom) {
 char PlayerName[20];
 char FamilyName[50];
 
-// Until the transitions exist the prepared scene simply appears.
-s32 SoftWipeIn(platform::Hwnd, s32, s32) {
-    CopySurface(kSurfaceMainBuf, kSurfaceBackBuf, 0, 0, kCanvasWidth, kCanvasHeight, 0, 0);
-    PresentRect(0, 0, kCanvasWidth, kCanvasHeight, 1);
-    return 1;
-}
 u8 SystemButtonEnable[kSystemButtonCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                              1, 1, 1, 1, 1, 1, 1, 1};
 Point ScalePointToCanvas(Point window) { return window; }

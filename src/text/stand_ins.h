@@ -152,8 +152,6 @@ extern char PlayerName[20];
 extern char FamilyName[50];
 
 // The choice box's callees of modules not written yet.
-// transition catalogue: the soft wipe in from "backbuf"; shows it at once
-s32 SoftWipeIn(platform::Hwnd hwnd, s32 speed, s32 ramp);
 // system buttons: the enable byte of each button id, and the window-to-canvas
 // mapping of the virtual full screen
 constexpr s32 kSystemButtonCount = 28;

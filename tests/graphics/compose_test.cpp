@@ -27,6 +27,7 @@
 #include "support/png_maker.h"
 #include "support/random_image.h"
 #include "text/stand_ins.h"
+#include "graphics/transitions.h"
 
 namespace velmora {
 namespace {

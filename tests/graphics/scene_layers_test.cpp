@@ -16,6 +16,7 @@
 #include "scene_fixture.h"
 #include "script/variables.h"
 #include "support/archive_writer.h"
+#include "graphics/transitions.h"
 
 namespace velmora::scene_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "text/choice_box.h"
 #include "script/stand_ins.h"
 #include "support/png_writer.h"
+#include "graphics/transitions.h"
 
 namespace velmora::scene_test {
 namespace {

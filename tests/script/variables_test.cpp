@@ -38,7 +38,13 @@ protected:
         ScriptPosition.label = static_cast<s16>(label);
     }
 
-    testing::EngineEnv env_;
+    // A replay's end fades on the clock, which then has to move.
+    static platform::HeadlessBackend::Options MovingClock() {
+        platform::HeadlessBackend::Options options;
+        options.read_quantum = 1;
+        return options;
+    }
+    testing::EngineEnv env_{MovingClock()};
 };
 
 TEST_F(VariablesTest, FieldsClampAndKeepTheirNeighbours) {

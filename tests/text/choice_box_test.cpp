@@ -79,6 +79,7 @@ protected:
         HeadlessBackend::Options o;
         o.start_ms = 5000;
         o.spin_limit = 1000;  // a wait that never sleeps fails the test
+        o.read_quantum = 1;   // the soft wipe that opens the box runs on reads
         return o;
     }
 
@@ -120,15 +121,17 @@ protected:
     HeadlessBackend& backend() { return env_.backend(); }
     u32 At(u32 ms) { return t0_ + ms; }
 
-    // Queues the rows and notes the time the script starts from.
+    // Queues the rows and notes the time the script starts from: the moment
+    // the box has been revealed (its soft wipe at speed 1 takes 700 ms).
     void Queue(const std::vector<Row>& rows) {
         texts_.clear();
         for (const Row& r : rows) texts_.push_back(r.text);
         ClearMessageQueue();
         for (size_t i = 0; i < rows.size(); ++i)
             QueueMessageLine(rows[i].kind, MessageLineRef::Engine(texts_[i].c_str()));
-        t0_ = backend().Now();
+        t0_ = backend().Now() + kBoxRevealMs;
     }
+    static constexpr u32 kBoxRevealMs = 750;
 
     void Key(u32 at, u32 vk) {
         backend().ScheduleKey(At(at), vk, true);
@@ -480,13 +483,13 @@ void ClickNow() { ClickRequest = 1; }
 
 TEST_F(ChoiceTest, AClickNeedsThePointerToRestTwoPasses) {
     Queue({{0, "one"}, {0, "two"}, {0, "three"}});
-    Later(100, &PointAtRowOneAndClick);
+    Later(kBoxRevealMs + 100, &PointAtRowOneAndClick);
     RightClick(300);
     EXPECT_EQ(RunChoiceMenu(MainWindow, 3, 1, 0), 3);
 
     Queue({{0, "one"}, {0, "two"}, {0, "three"}});
     backend().ScheduleMove(At(50), RowCentre(3, 5, 1).x, RowCentre(3, 5, 1).y);
-    Later(100, &ClickNow);
+    Later(kBoxRevealMs + 100, &ClickNow);
     RightClick(300);
     EXPECT_EQ(RunChoiceMenu(MainWindow, 3, 1, 0), 1);
     EXPECT_LT(backend().Now(), At(300));
@@ -535,7 +538,7 @@ TEST_F(ChoiceTest, TheRightButtonHidesTheBoxWithMouseThree) {
     Queue({{0, "one"}, {0, "two"}});
     static s32 hidden_box = -1, hidden_windows = -1;
     RightClick(50);
-    Later(100, +[] {
+    Later(kBoxRevealMs + 100, +[] {
         hidden_box = ChoiceBoxClosed;
         hidden_windows = TextWindowHidden;
     });
@@ -551,7 +554,7 @@ TEST_F(ChoiceTest, TheRightButtonHidesTheBoxWithMouseThree) {
 
 TEST_F(ChoiceTest, ASystemScreenInterruptsWithMinusOne) {
     Queue({{0, "one"}, {0, "two"}});
-    Later(60, +[] { WaitCancelFlag = 1; });
+    Later(kBoxRevealMs + 60, +[] { WaitCancelFlag = 1; });
     EXPECT_EQ(RunChoiceMenu(MainWindow, 2, 1, 0), -1);
     EXPECT_EQ(WaitCancelFlag, 0);
     EXPECT_EQ(MenuWaitState, 0);
@@ -562,7 +565,7 @@ TEST_F(ChoiceTest, ASystemScreenInterruptsWithMinusOne) {
 // stop once gave would be a real choice.
 TEST_F(ChoiceTest, AStopDuringTheWaitGivesTheRowCount) {
     Queue({{0, "1"}, {0, "2"}, {0, "3"}, {0, "4"}, {0, "5"}, {0, "6"}});
-    Later(60, +[] { EngineState = 3; });
+    Later(kBoxRevealMs + 60, +[] { EngineState = 3; });
     EXPECT_EQ(RunChoiceMenu(MainWindow, 6, 0, 0), 6);
     EngineState = 0;
     EXPECT_EQ(ChoiceBoxClosed, 2);
@@ -577,7 +580,7 @@ TEST_F(ChoiceTest, HoverFollowsThePointer) {
     backend().ScheduleMove(At(100), RowCentre(3, 5, 2).x, RowCentre(3, 5, 2).y);
     static u32 seen[3];
     static u32 cleared;
-    Later(150, +[] {
+    Later(kBoxRevealMs + 150, +[] {
         for (s32 r = 0; r < 3; ++r) seen[r] = PixelAt(ChoiceBoxImage, 10, 49 * r + 5);
         ClearChoiceHover(MainWindow);
         cleared = PixelAt(ChoiceBoxImage, 10, 49 * 2 + 5);

@@ -11,6 +11,8 @@
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 
@@ -131,7 +133,7 @@ void OnTimerTick(platform::Hwnd hwnd, u32, platform::uptr, u32) {
         ShakeStepTick = TickCounter;
     }
     if (ClickWaitState == 2 && TextWindowHidden == 0 && SceneHidden == 0 && TickCounter > IndicatorBlinkTick + 10) {
-        if (HasWaitIndicatorPos() && GetActiveWindow() != kNoWindow && PopupState == 0 && !IsWaitingForVoice(hwnd, 1)) {
+        if (HasWaitIndicatorPos(CurrentTextWindow) && GetActiveWindow() != kNoWindow && PopupState == 0 && !IsWaitingForVoice(hwnd, 1)) {
             ToggleWaitIndicator(hwnd, 1);
         }
         IndicatorBlinkTick = TickCounter;

@@ -30,7 +30,10 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "script/waits.h"
+#include "text/message_renderer.h"
+#include "text/page_buffer.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 
@@ -439,7 +442,7 @@ void ResetGameState(platform::Hwnd hwnd) {
     ChoiceBoxClosed = 2;
     FaceLayer.hidden = 1;
     FaceLayer.id = -1;
-    CloseCurrentTextWindow(1, 1);
+    CloseCurrentTextWindow(hwnd, 1);
     ClearSurface(hwnd, 0);
     CurrentTextWindow = 0;
     HideTextWindow(-1, 0);

@@ -13,6 +13,8 @@
 #include "platform/canvas.h"
 #include "platform/windows.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 

@@ -12,6 +12,8 @@
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 
@@ -26,7 +28,6 @@ char MacroBuffer[kMacroBufferSize];
 
 namespace {
 
-constexpr s32 kBacklogWindow = 15;
 constexpr s32 kFixedAdvance = 24;
 constexpr s32 kButtonLabelSize = 24;
 // Font heights past this are refused before they reach the platform.

@@ -73,7 +73,7 @@ TEST(CanvasSmoke, RealWindowShowsTheComposedCanvas) {
     velmora::platform::WindowPicture expected;
     {
         EngineEnv env;
-        fs::copy_file(game / "sall.snl", fs::path(env.game_folder()) / "sall.snl");
+        for (const char* name : {"sall.snl", "pall0.dat"}) fs::copy_file(game / name, fs::path(env.game_folder()) / name);
         TwinBackend twin;
         velmora::platform::SetBackend(&twin);
         velmora::WinMain("");

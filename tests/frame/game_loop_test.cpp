@@ -15,6 +15,7 @@
 #include "platform/windows.h"
 #include "script/command_table.h"
 #include "support/engine_env.h"
+#include "support/interface_parts.h"
 #include "support/scenario_assembler.h"
 
 namespace velmora {
@@ -80,6 +81,7 @@ TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
         char source[64];
         FormatText(source, "label 0\ncmd %d\nend\n", op);
         ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), {{5, testing::AssembleScenario(source)}}));
+        ASSERT_TRUE(testing::WriteInterfaceParts(env.game_folder()));
         g_plan = c.plan;
         g_runs = 0;
         ASSERT_EQ(InitProcess(), 1);

@@ -19,7 +19,10 @@
 #include "platform/windows.h"
 #include "script/waits.h"
 #include "support/engine_env.h"
+#include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 namespace {

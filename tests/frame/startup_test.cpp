@@ -19,6 +19,7 @@
 #include "platform/windows.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
+#include "support/interface_parts.h"
 
 namespace velmora {
 namespace {
@@ -140,7 +141,9 @@ TEST(Shutdown, AllocationFailureShowsOneFatalBoxAndEndsCleanly) {
 TEST(Shutdown, ScreenSaverComesBackOn) {
     testing::EngineEnv env;
     env->set_screen_saver(true);
+    ASSERT_TRUE(testing::WriteInterfaceParts(env.game_folder()));
     SetAllocLimitForTest(0);
+    ASSERT_EQ(InitProcess(), 1);  // the game folder, where the panels are found
     ASSERT_EQ(PrepareEnvironment(), 1);
     ASSERT_EQ(CreateMainWindowAndTimer(), 1);
     // No scenario archive: the first run cannot load and the game ends.

@@ -24,7 +24,10 @@
 #include "support/engine_env.h"
 #include "support/png_maker.h"
 #include "support/random_image.h"
+#include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 namespace {

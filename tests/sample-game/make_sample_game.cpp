@@ -1,6 +1,7 @@
 // Builds the sample game's data folder: every scenario source "NNN*.vsc" (or
 // "start.vsc" for scenario 5) in the sample-game folder is assembled and the
-// blocks packed into "sall.snl" in the folder named on the command line.
+// blocks packed into "sall.snl" in the folder named on the command line, beside
+// the interface pictures in "pall0.dat".
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/interface_parts.h"
 #include "support/scenario_assembler.h"
 
 namespace {
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[1]);
     if (!velmora::testing::WriteScenarioArchive(argv[1], blocks)) {
         std::fprintf(stderr, "make_sample_game: cannot write %s/sall.snl\n", argv[1]);
+        return 1;
+    }
+    if (!velmora::testing::WriteInterfaceParts(argv[1])) {
+        std::fprintf(stderr, "make_sample_game: cannot write %s/pall0.dat\n", argv[1]);
         return 1;
     }
     return 0;

@@ -25,6 +25,7 @@ platform::Hfont RubyFont = platform::kNoFont;
 s32 CellAdvance = 24;
 platform::Hdc GlyphDc = platform::kNoDc;
 char MacroBuffer[kMacroBufferSize];
+TextEntryObserver TextEntryHook = nullptr;
 
 namespace {
 
@@ -177,12 +178,14 @@ void DeleteTextFonts() {
 }
 
 Rect DrawMessageText(const Image& target, const char* text, Point at, u32 colour) {
+    if (TextEntryHook != nullptr) TextEntryHook(TextEntry::Message, target, text, at, colour);
     const Rect r = DrawWithFont(MessageFont, target, text, at, CellAdvance, colour, ScaleLuma(colour, 0.2));
     if (CurrentTextWindow == kBacklogWindow || &target == &WaitIndicatorImage) return r;
     return MoveByCurrentWindow(r);
 }
 
 Rect DrawRubyText(const Image& target, const char* text, Point at, u32 colour) {
+    if (TextEntryHook != nullptr) TextEntryHook(TextEntry::Ruby, target, text, at, colour);
     const Rect r = DrawWithFont(RubyFont, target, text, at, CellAdvance / 2, colour, ScaleLuma(colour, 0.3));
     if (CurrentTextWindow == kBacklogWindow) return r;
     return MoveByCurrentWindow(r);

@@ -86,7 +86,11 @@ char FamilyName[50];
 
 s32 PresentFullScreen(platform::Hwnd) { return PresentRect(0, 0, kCanvasWidth, kCanvasHeight, 1); }
 
-s32 ShakeScreen(platform::Hwnd, s32, s32) { return 1; }
+s32 StandInShakeCount = 0;
+s32 ShakeScreen(platform::Hwnd, s32, s32 count) {
+    if (count > 0) StandInShakeCount += count;
+    return 1;
+}
 
 AnimChannelParamsRecord AnimChannelParams[kAnimChannelCount];
 void RequestAnimStop(platform::Hwnd, s32) {}

@@ -108,8 +108,10 @@ extern char FamilyName[50];
 // transition drivers: the whole canvas presented at once
 s32 PresentFullScreen(platform::Hwnd hwnd);
 
-// backgrounds and scene layers: count up-and-down shakes of distance pixels
+// backgrounds and scene layers: count up-and-down shakes of distance pixels;
+// until the screen shakes, the shakes asked for are only counted
 s32 ShakeScreen(platform::Hwnd hwnd, s32 distance, s32 count);
+extern s32 StandInShakeCount;
 
 // animation channels: the start parameters of each channel (animation -1:
 // none), a polite stop, and the play request that the renderer makes while a

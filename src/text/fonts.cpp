@@ -58,8 +58,6 @@ constexpr u32 MaskColour(u32 colour) {
     return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
 }
 
-bool IsEmpty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 Rect DrawWithFont(platform::Hfont font, const Image& target, const char* text, Point at, s32 advance, u32 colour,
                   u32 shadow) {
     Rect dirty;
@@ -77,7 +75,7 @@ Rect DrawWithFont(platform::Hfont font, const Image& target, const char* text, P
 // window's place. An empty rectangle stays empty: moving its extreme
 // coordinates would wrap into a real one.
 Rect MoveByCurrentWindow(Rect r) {
-    if (IsEmpty(r) || CurrentTextWindow < 0 || CurrentTextWindow >= kTextWindowCount) return r;
+    if (IsEmptyRect(r) || CurrentTextWindow < 0 || CurrentTextWindow >= kTextWindowCount) return r;
     const TextWindow& w = TextWindowTable[CurrentTextWindow];
     return Rect{r.left + w.x, r.top + w.y, r.right + w.x, r.bottom + w.y};
 }
@@ -207,7 +205,7 @@ void DrawButtonLabelText(const Image& target, const char* text, Point at, u32 co
     const platform::Hfont font = CreateTextFont(FontFaceTable[0], platform::FW_NORMAL, kButtonLabelSize);
     const Rect r = DrawWithFont(font, target, text, at, kFixedAdvance, colour, shadow);
     platform::DeleteFont(font);
-    if (present != 0 && !IsEmpty(r)) PresentRectIfNotEmpty(MainWindow, r, 1);
+    if (present != 0 && !IsEmptyRect(r)) PresentRectIfNotEmpty(MainWindow, r, 1);
 }
 
 char* FormatFullWidthNumber(char* buffer, u16 value) {

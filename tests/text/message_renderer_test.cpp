@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/script_colours.h"
+#include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
@@ -242,6 +243,35 @@ TEST_F(RendererTest, RedrawFromTheLogRepeatsTheLiveDraw) {
     RenderMessage(MainWindow, 0, kRenderFromLog);
     EXPECT_EQ(Layer(), live);
     EXPECT_EQ(TextWindowTable[0].pageRingIndex, 0);
+}
+
+TEST_F(RendererTest, SavedWindowsComeBackWithTheirPages) {
+    Show({J("【ヴェルモラ】"), J("戻る頁")});
+    const std::vector<TextDraw> live = Layer();
+    FaceLayer = FaceLayerState{0, 12};
+    SaveAndHideTextWindows(0);
+    FaceLayer.hidden = 1;
+    FaceHiddenByBacklog = 1;
+    recorder.Clear();
+    CurrentTextWindow = 2;
+    RestoreSavedTextWindows(MainWindow);
+    EXPECT_EQ(Layer(), live);
+    EXPECT_EQ(IsTextWindowShown(0), 1);
+    EXPECT_EQ(FaceLayer.hidden, 0);
+    EXPECT_EQ(FaceHiddenByBacklog, 0);
+
+    // Closing hides the window and, when asked, clears its layer.
+    CurrentTextWindow = 0;
+    const Image& layer = TextWindowTable[0].textLayer;
+    bool inked = false;
+    for (s64 i = 0; i < ImageByteSize(layer) && !inked; ++i) inked = layer.bits[i] != 0;
+    EXPECT_TRUE(inked);
+    CloseCurrentTextWindow(MainWindow, 1);
+    EXPECT_EQ(IsTextWindowShown(0), 0);
+    bool clear = true;
+    for (s64 i = 0; i < ImageByteSize(layer) && clear; ++i) clear = layer.bits[i] == 0;
+    EXPECT_TRUE(clear);
+    FaceLayer = FaceLayerState{};
 }
 
 TEST_F(RendererTest, LineVoicePlaysWithTheFirstTextLine) {

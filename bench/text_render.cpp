@@ -5,9 +5,11 @@
 //   RenderMessage at speed 0: layout, logging and drawing. Goal: at most 1.5
 //   times BM_GlyphRunPage.
 // - BM_GlyphRunPage: DrawGlyphRun of the same characters and ruby.
-// - BM_OneCharacter: one character with its present at speed 1 (a 3 ms
-//   delay on the virtual clock, which costs no real time). Goal: under a
-//   tenth of the delay ("budget_us").
+// - BM_WindowPresent: the whole-window present each new page makes, which
+//   the page's time includes.
+// - BM_OneCharacter: a one-character message at speed 1 (a 3 ms delay on
+//   the virtual clock, which costs no real time): the page's window present
+//   and the character's own. Goal: under a tenth of the delay ("budget_us").
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -88,9 +90,11 @@ private:
     bool ok_ = false;
 };
 
+// Made once and kept to the end of the process: its tables must outlive
+// every static that the engine's teardown would touch.
 Engine& TheEngine() {
-    static Engine engine;
-    return engine;
+    static Engine* engine = new Engine;
+    return *engine;
 }
 
 void RenderLines(const std::vector<std::string>& lines) {
@@ -99,17 +103,22 @@ void RenderLines(const std::vector<std::string>& lines) {
     RenderMessage(MainWindow, 1, kRenderLive);
 }
 
+// range(0) 1: the main window is shown, so every present also paints the
+// headless backend's picture of it (a platform cost, about 1 ns a pixel);
+// 0: hidden, the renderer's own work with its composes.
 void BM_RenderPage(benchmark::State& state) {
     if (!TheEngine().ok()) {
         state.SkipWithError("the headless engine cannot start");
         return;
     }
+    platform::ShowWindow(MainWindow, state.range(0) != 0 ? platform::SW_SHOW : platform::SW_HIDE);
     Settings.speed = 0;
     RenderLines(Page().lines);  // warms the cache
     for (auto _ : state) RenderLines(Page().lines);
+    platform::ShowWindow(MainWindow, platform::SW_SHOW);
     state.SetItemsProcessed(state.iterations() * 78);
 }
-BENCHMARK(BM_RenderPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderPage)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_GlyphRunPage(benchmark::State& state) {
     if (!TheEngine().ok()) {
@@ -147,16 +156,29 @@ void BM_OneCharacter(benchmark::State& state) {
         return;
     }
     static const std::vector<std::string> one = {Utf8ToSjis("あ")};
+    platform::ShowWindow(MainWindow, state.range(0) != 0 ? platform::SW_SHOW : platform::SW_HIDE);
     Settings.speed = 1;
     RenderLines(one);
-    for (auto _ : state) {
-        RenderLines(one);
-        // The character's own present, composed and shown at once.
-        PresentRect(70, 449 + 44, 26, 26, 1);
-    }
+    // At speed 1 the renderer composes and presents the character at once.
+    for (auto _ : state) RenderLines(one);
     Settings.speed = 0;
+    platform::ShowWindow(MainWindow, platform::SW_SHOW);
     state.counters["budget_us"] = 300;
 }
-BENCHMARK(BM_OneCharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneCharacter)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The present every page opens with: the whole window composed (panel and
+// text layer blended over the scene) and uploaded, the window hidden.
+void BM_WindowPresent(benchmark::State& state) {
+    if (!TheEngine().ok()) {
+        state.SkipWithError("the headless engine cannot start");
+        return;
+    }
+    platform::ShowWindow(MainWindow, platform::SW_HIDE);
+    for (auto _ : state) PresentCurrentWindow();
+    platform::ShowWindow(MainWindow, platform::SW_SHOW);
+}
+BENCHMARK(BM_WindowPresent)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+

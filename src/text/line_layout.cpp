@@ -155,6 +155,7 @@ private:
     size_t i_ = 0;
     bool stopped_ = false;
     bool lineEnded_ = false;
+    bool fontsChanged_ = false;  // a size code or the name size made other fonts
     bool blankLine_ = false;
     s32 nameState_ = 0;  // 1 inside the name's brackets, 2 after them
     Ruby ruby_;
@@ -178,6 +179,7 @@ void LineLayout::StartRuby(const char* p, const char* end, s32 offset) {
 void LineLayout::CheckNameFont() {
     if (style_.nameSize == 0 || SjisFind(text_ + i_, "\x81\x79") == nullptr) return;
     CellAdvance = style_.nameSize;
+    fontsChanged_ = true;
     if (window_ == kBacklogWindow) return;
     platform::DeleteFont(MessageFont);
     platform::DeleteFont(RubyFont);
@@ -279,7 +281,7 @@ void LineLayout::Draw(const char* p, size_t n, u32 code) {
         UnionIntoRect(&PageDirtyRect, r.left, r.top, r.right, r.bottom);
     }
     if (per_character) {
-        PresentRectIfNotEmpty(hwnd_, PageDirtyRect, 1);
+        PresentTextRect(PageDirtyRect);
         MakeEmptyRect(&PageDirtyRect);
     }
     ++CharactersShown;
@@ -440,6 +442,7 @@ bool LineLayout::HandleCode(const char* p, size_t* used) {
             break;
         }
         RebuildFonts(window_, CellAdvance);
+        fontsChanged_ = true;
         return true;
     }
     if (c == '$' && IsDigit(a)) {
@@ -558,7 +561,8 @@ s32 LineLayout::Run() {
         for (s32 k = 0; ruby_.active && k < kMaxPendingBlanks && !Stopped(); ++k) PlaceChar(" ", 1, true, "");
     }
     CellAdvance = style_.mainSize;
-    RebuildFonts(window_, -1);
+    // The style's fonts again; a line that never changed them has them still.
+    if (fontsChanged_) RebuildFonts(window_, -1);
     return window_ == kBacklogWindow ? 1 : units_;
 }
 

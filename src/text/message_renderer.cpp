@@ -316,7 +316,7 @@ void RenderMessage(platform::Hwnd hwnd, s32 index, s32 kind) {
     if (kind != kRenderQuietly) MessageDrawing = 0;
     if (NoReadMarkRender == 0) {
         if (!IsEmptyRect(PageDirtyRect)) {
-            PresentRectIfNotEmpty(hwnd, PageDirtyRect, 1);
+            PresentTextRect(PageDirtyRect);
             MakeEmptyRect(&PageDirtyRect);
         }
         if (kind == kRenderLive && WaitCancelFlag == 0) {
@@ -337,7 +337,7 @@ void RenderMessage(platform::Hwnd hwnd, s32 index, s32 kind) {
             FaceLayer.hidden = 1;
             FaceLayer.id = -1;
             FaceHiddenByBacklog = 0;
-            PresentRectIfNotEmpty(hwnd, FaceLayerRect(), 1);
+            PresentTextRect(FaceLayerRect());
         }
     }
 }

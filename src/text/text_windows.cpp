@@ -253,7 +253,7 @@ void RestoreSavedTextWindows(platform::Hwnd hwnd) {
     if (FaceHiddenByBacklog != 0 && FaceLayer.id != -1) {
         FaceLayer.hidden = 0;
         const Rect r = FaceLayerRect();
-        PresentRectIfNotEmpty(hwnd, r, 1);
+        PresentTextRect(r);
         FaceHiddenByBacklog = 0;
     }
 }
@@ -339,7 +339,7 @@ void OpenWindowForPage(platform::Hwnd hwnd, s32 kind, s32 named_speaker_line) {
 
 void PresentCurrentWindow() {
     if (CurrentTextWindow == kBacklogWindow || !ValidWindow(CurrentTextWindow)) return;
-    PresentRectIfNotEmpty(MainWindow, GetWindowScreenRect(CurrentTextWindow), 1);
+    PresentTextRect(GetWindowScreenRect(CurrentTextWindow));
 }
 
 void ClearCurrentWindowText(s32 present) {
@@ -366,6 +366,11 @@ void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom) {
 }
 
 bool IsEmptyRect(const Rect& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
+
+void PresentTextRect(const Rect& rect) {
+    if (IsEmptyRect(rect)) return;
+    PresentRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 1);
+}
 
 s32 LoadHelpPages(platform::Hwnd hwnd, s32 first, s32 second) {
     const s32 ids[2] = {first, second};

@@ -117,6 +117,9 @@ void MakeEmptyRect(Rect* rect);
 // A rectangle with left >= right or top >= bottom changes nothing.
 void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom);
 bool IsEmptyRect(const Rect& rect);
+// Presents a changed rectangle of the canvas at once; nothing when it is
+// empty.
+void PresentTextRect(const Rect& rect);
 
 // Loads each help picture (id >= 0) that its slot does not hold yet; 0 as
 // soon as one fails.

@@ -54,22 +54,26 @@ TEST(TextPage, WindowShowsTheComposedPage) {
     const std::string lines[] = {J("【ヴェルモラ】"), J("今日は[はれ]") + "\xA2" + J("晴天") + "\xA3" + J("なり。"),
                                  J("風が少し冷たい。")};
     for (const std::string& s : lines) QueueMessageLine(kLinePlain, MessageLineRef::Engine(s.c_str()));
-    ShowMessage(MainWindow, 1, 0);
-    ShowWaitIndicator(MainWindow, 1);
-    PresentRect(0, 0, 800, 600, 1);
-
-    const platform::WindowPicture* shown = platform::GetWindowPicture(MainWindow);
-    ASSERT_NE(shown, nullptr);
-    ASSERT_EQ(shown->width, 800);
-    ASSERT_EQ(shown->height, 600);
     Image composed;
     ASSERT_EQ(CreateImage(&composed, 800, 600, 3), 1);
-    ComposeFrame(composed, kComposeMainBuf, 0, Point{0, 0}, Size{800, 600});
-    s32 differing = 0;
-    for (s32 y = 0; y < 600; ++y)
-        for (s32 x = 0; x < 800; ++x)
-            if ((shown->pixels[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) != PixelRgb(composed, x, y)) ++differing;
-    EXPECT_EQ(differing, 0);
+    // Pixels of the window's picture that differ from the composed canvas
+    // inside the rectangle.
+    auto differing = [&](s32 top) {
+        const platform::WindowPicture* shown = platform::GetWindowPicture(MainWindow);
+        if (shown == nullptr || shown->width != 800 || shown->height != 600) return -1;
+        ComposeFrame(composed, kComposeMainBuf, 0, Point{0, 0}, Size{800, 600});
+        s32 n = 0;
+        for (s32 y = top; y < 600; ++y)
+            for (s32 x = 0; x < 800; ++x)
+                if ((shown->pixels[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) != PixelRgb(composed, x, y)) ++n;
+        return n;
+    };
+    ShowMessage(MainWindow, 1, 0);
+    EXPECT_EQ(differing(449), 0);  // the renderer presented the window and its text itself
+    // The indicator, and the scene drawn straight into mainbuf, shown whole.
+    ShowWaitIndicator(MainWindow, 1);
+    PresentRect(0, 0, 800, 600, 1);
+    EXPECT_EQ(differing(0), 0);
 
     // Ink where the name, the text, the ruby and the indicator stand; the
     // panel's body elsewhere.

@@ -235,7 +235,9 @@ void RenderMessage(platform::Hwnd hwnd, s32 index, s32 kind) {
 
     s32 units = 1;
     s32 page_first_row = 0;
-    while (EngineState != 3) {
+    // No source holds more lines than the ring; a log whose lines take no
+    // rows (names without text, from a damaged save) cannot hold the loop.
+    for (s32 read = 0; EngineState != 3 && read <= kLogLines; ++read) {
         if (PageLineCount >= PageLineLimit) {
             if (kind == kRenderLive) CommitPageToBacklog(hwnd);
             ResetWindowText(hwnd, 1);

@@ -3,6 +3,7 @@
 // and the voices, followed through the recorder of the text entry points.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,22 @@ TEST_F(RendererTest, BacklogPageReadsTheVoiceOfThePageShown) {
         EXPECT_EQ(BacklogRowRing[1], -1);  // the row between the pages
         HideTextWindow(kBacklogWindow, 0);
     }
+}
+
+TEST_F(RendererTest, BacklogPageOfADamagedLogEnds) {
+    // Every slot a nameless speaker line, none a page start, no end mark: no
+    // line takes a row, and the page still ends.
+    for (s32 i = 0; i < kLogLines; ++i) {
+        std::strcpy(BacklogRing.text[i], J("【】").c_str());
+        BacklogRing.lines[i] = BacklogRing.text[i];
+        BacklogRing.flags[i] = 0;
+    }
+    BacklogWriteIndex = 1023;  // not even the end mark is empty
+    CurrentTextWindow = kBacklogWindow;
+    ASSERT_EQ(LoadTextWindowPanels(MainWindow, 2, kBacklogWindow), 1);
+    RenderMessage(MainWindow, 0, kRenderBacklogPage);
+    EXPECT_EQ(Drawn(), "");
+    HideTextWindow(kBacklogWindow, 0);
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ void PlayLineVoice(platform::Hwnd hwnd, const LineState& state) {
         return;
     }
     if (CurrentVoiceId == -1) return;
-    if (IsVoiceEnabled((state.lineFlags & kLineVoiceCategory) != 0 ? 0 : 1) == 0) return;
+    // The line's category: "voice" when set, "voice2" when clear.
+    if (IsVoiceEnabled((state.lineFlags & kLineVoiceCategory) != 0 ? 1 : 0) == 0) return;
     const bool fast =
         SkipMode != 0 || CtrlSkipFlag != 0 || ResumeRerunFlag != 0 || (CancelRequest != 0 && Settings.mouse == 2);
     if (fast && (state.read != 0 || SceneReplayMode != 0)) return;
@@ -172,7 +173,11 @@ void PlayLineVoice(platform::Hwnd hwnd, const LineState& state) {
     if (IsSpeakerVoiceEnabled(state.speaker)) PlaySoundById(hwnd, CurrentVoiceId, 0, 0, 1);
 }
 
-void ResetWindowText(platform::Hwnd, s32 redraw) {
+void ResetWindowText(platform::Hwnd hwnd, s32 redraw) {
+    if (CurrentTextWindow == kBacklogWindow) {
+        RestoreBacklogRows(hwnd, 0, 15, 0);
+        ClearBacklogRowMap();
+    }
     ClearWaitIndicatorFlag();
     ForgetHoveredPanel();
     BacklogHoveredRow = -1;

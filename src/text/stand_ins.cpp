@@ -110,5 +110,9 @@ s32 BacklogHoveredRow = -1;
 s32 BacklogSelectedRow = -1;
 s32 BacklogRowGroup[kBacklogRowMapSize];
 s32 BacklogRowRing[kBacklogRowMapSize];
+void ClearBacklogRowMap() {
+    for (s32 i = 0; i < kBacklogRowMapSize; ++i) BacklogRowGroup[i] = BacklogRowRing[i] = -1;
+}
+void RestoreBacklogRows(platform::Hwnd, s32, s32, s32) {}
 
 }  // namespace velmora

@@ -155,5 +155,9 @@ extern s32 BacklogHoveredRow;
 extern s32 BacklogSelectedRow;
 extern s32 BacklogRowGroup[kBacklogRowMapSize];
 extern s32 BacklogRowRing[kBacklogRowMapSize];
+// Every entry of both row arrays -1.
+void ClearBacklogRowMap();
+// system buttons: the view's row bands drawn plain again
+void RestoreBacklogRows(platform::Hwnd hwnd, s32 id, s32 rows, s32 present);
 
 }  // namespace velmora

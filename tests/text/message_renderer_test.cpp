@@ -283,6 +283,25 @@ TEST_F(RendererTest, LineVoicePlaysWithTheFirstTextLine) {
     EXPECT_EQ(CurrentVoiceId, -1);  // the message's voice is forgotten after it
     EXPECT_EQ(BacklogRing.voices[BacklogWriteIndex], 78);
 
+    // The line's category picks the setting: word 15 bit 0 set "voice", clear "voice2".
+    struct Case {
+        u32 category;
+        s32 voice, voice2;
+        s32 played;
+    };
+    for (const Case& c : {Case{1, 1, 0, 1}, Case{1, 0, 1, 0}, Case{0, 0, 1, 1}, Case{0, 1, 0, 0}}) {
+        SCOPED_TRACE(c.category * 100 + c.voice * 10 + c.voice2);
+        SetVarBits(15, 1, c.category);
+        Settings.voice = c.voice;
+        Settings.voice2 = c.voice2;
+        StandInChannels[1] = StandInChannel{};
+        CurrentVoiceId = 90;
+        Show({J("【ヴェルモラ】"), J("声")});
+        EXPECT_EQ(StandInChannels[1].sound_id, c.played != 0 ? 90 : -1);
+    }
+    SetVarBits(15, 1, 0);
+    Settings.voice = Settings.voice2 = 1;
+
     StandInChannels[1] = StandInChannel{};
     CurrentVoiceId = 78;
     ResumeRerunFlag = 1;

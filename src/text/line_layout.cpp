@@ -132,6 +132,7 @@ private:
     }
     bool HandleCode(const char* p, size_t* used);
     void LayOutInserted(const char* text, bool log);
+    void FlushRuby();
     void PlaceChar(const char* p, size_t n, bool log, const char* after);
     void Draw(const char* p, size_t n, u32 code);
     void DealRuby(size_t base_bytes, char* share, size_t* share_length);
@@ -532,13 +533,21 @@ bool LineLayout::HandleCode(const char* p, size_t* used) {
     return false;
 }
 
+// A ruby pending when the insertion starts belongs to it and ends with it:
+// what is left is drawn over blanks after it.
 void LineLayout::LayOutInserted(const char* text, bool log) {
+    const bool carries_ruby = ruby_.active;
     for (const char* p = text; *p != '\0' && !Stopped();) {
         const size_t n = SjisCharLength(p);
         const char* after = p[n] != '\0' ? p + n : text_ + i_;
         PlaceChar(p, n, log, after);
         p += n;
     }
+    if (carries_ruby) FlushRuby();
+}
+
+void LineLayout::FlushRuby() {
+    for (s32 k = 0; ruby_.active && k < kMaxPendingBlanks && !Stopped(); ++k) PlaceChar(" ", 1, true, "");
 }
 
 s32 LineLayout::Run() {
@@ -556,10 +565,8 @@ s32 LineLayout::Run() {
         i_ += n;
         PlaceChar(p, n, true, text_ + i_);
     }
-    if (!Stopped()) {
-        // Ruby still pending is drawn over blank half-width spaces.
-        for (s32 k = 0; ruby_.active && k < kMaxPendingBlanks && !Stopped(); ++k) PlaceChar(" ", 1, true, "");
-    }
+    // Ruby still pending is drawn over blank half-width spaces.
+    if (!Stopped()) FlushRuby();
     CellAdvance = style_.mainSize;
     // The style's fonts again; a line that never changed them has them still.
     if (fontsChanged_) RebuildFonts(window_, -1);

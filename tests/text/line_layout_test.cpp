@@ -141,6 +141,7 @@ TEST_F(LineLayoutTest, CentringAndSizeCodes) {
 }
 
 TEST_F(LineLayoutTest, RubyIsDealtOverItsBaseAndLoggedPerLine) {
+    std::memcpy(PlayerName, J("ナ").c_str(), 3);
     struct RubyDraw {
         std::string text;
         s32 x;
@@ -169,6 +170,11 @@ TEST_F(LineLayoutTest, RubyIsDealtOverItsBaseAndLoggedPerLine) {
          J("[aあいう]漢字"),
          {{J("aあい"), 71}, {J(" う"), 95}},
          {J("[aあいう]漢字")}},
+        // A ruby before a name ends with the name, the rest over blanks.
+        {"a ruby over an inserted name",
+         J("[かきくけ]%pあ"),
+         {{J("かき"), 71}, {J("く"), 95}, {J("け"), 107}},
+         {J("[かきくけ]%p  あ")}},
         {"a break inside ruby",
          a27 + J("[かきくけ]漢字"),
          {{J("かき"), 70 + 27 * 24 + 1}, {J("くけ"), 71}},

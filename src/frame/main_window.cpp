@@ -13,9 +13,11 @@
 #include "platform/windows.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
-#include "text/choice_box.h"
-#include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/choice_box.h"
+#include "text/message_renderer.h"
+#include "text/stand_ins.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 
@@ -41,7 +43,6 @@ using namespace platform;
 constexpr s32 kMainBuf = 0;
 constexpr s32 kVirtualBuf = 23;
 constexpr s32 kScrollBuf = 25;
-constexpr s32 kBacklogWindow = 15;
 constexpr s32 kBacklogRows = 15;
 constexpr s32 kFirstBacklogRowItem = 1000;
 constexpr u32 kKeyV = 'V';

@@ -15,6 +15,8 @@
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 
@@ -127,7 +129,7 @@ void OnTimerTick(platform::Hwnd hwnd, u32, platform::uptr, u32) {
         ShiftScreen(hwnd, direction, 15);
     }
     if (ClickWaitState == 2 && TextWindowHidden == 0 && SceneHidden == 0 && TickCounter > IndicatorBlinkTick + 10) {
-        if (HasWaitIndicatorPos() && GetActiveWindow() != kNoWindow && PopupState == 0 && !IsWaitingForVoice(hwnd, 1)) {
+        if (HasWaitIndicatorPos(CurrentTextWindow) && GetActiveWindow() != kNoWindow && PopupState == 0 && !IsWaitingForVoice(hwnd, 1)) {
             ToggleWaitIndicator(hwnd, 1);
         }
         IndicatorBlinkTick = TickCounter;

@@ -35,9 +35,12 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "script/waits.h"
-#include "text/choice_box.h"
-#include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/choice_box.h"
+#include "text/message_renderer.h"
+#include "text/page_buffer.h"
+#include "text/stand_ins.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 
@@ -485,7 +488,7 @@ void ResetGameState(platform::Hwnd hwnd) {
     ChoiceBoxClosed = 2;
     FaceLayer.hidden = 1;
     FaceLayer.id = -1;
-    CloseCurrentTextWindow(1, 1);
+    CloseCurrentTextWindow(hwnd, 1);
     ClearSurface(hwnd, 0);
     CurrentTextWindow = 0;
     HideTextWindow(-1, 0);

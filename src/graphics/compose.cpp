@@ -16,6 +16,8 @@
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 

@@ -20,6 +20,7 @@
 #include "script/message_queue.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 

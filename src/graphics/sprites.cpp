@@ -25,6 +25,7 @@
 #include "text/stand_ins.h"
 #include "graphics/transition_catalogue.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 

@@ -28,7 +28,6 @@ s32 EffectScatterSeries = 0;
 s32 EffectSequenceDone = 0;
 s32 EffectFrameShown = 0;
 
-s32 ShowTextWindowOnTop(s32) { return 1; }
 
 void ResetGraphicsStandIns() {
     SpriteMotionRunning = 0;

@@ -71,8 +71,6 @@ extern s32 EffectScatterSeries;
 extern s32 EffectSequenceDone;
 extern s32 EffectFrameShown;
 
-// text windows: the window moved to the top of the shown ones
-s32 ShowTextWindowOnTop(s32 id);
 
 // Every value above back to its start (tests).
 void ResetGraphicsStandIns();

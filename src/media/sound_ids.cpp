@@ -10,6 +10,7 @@
 #include "media/stand_ins.h"
 #include "script/variables.h"
 #include "text/stand_ins.h"
+#include "text/message_renderer.h"
 
 namespace velmora {
 

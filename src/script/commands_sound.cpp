@@ -4,6 +4,7 @@
 #include "media/music.h"
 #include "script/commands.h"
 #include "text/stand_ins.h"
+#include "text/message_renderer.h"
 
 namespace velmora {
 

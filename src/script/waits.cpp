@@ -17,7 +17,10 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
+#include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 

@@ -26,6 +26,8 @@
 #include "script/waits.h"
 #include "text/fonts.h"
 #include "text/stand_ins.h"
+#include "text/message_renderer.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 
@@ -42,7 +44,6 @@ namespace {
 
 using namespace platform;
 
-constexpr s32 kBacklogWindow = 15;
 constexpr s32 kBoxBottomMargin = 20;
 constexpr s32 kBoxCentreY = 200;
 constexpr s32 kRowBandLines = 47;  // the skin drawn one line lower when pressed

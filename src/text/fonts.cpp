@@ -13,6 +13,8 @@
 #include "text/glyphs.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 
@@ -24,10 +26,10 @@ platform::Hfont RubyFont = platform::kNoFont;
 s32 CellAdvance = 24;
 platform::Hdc GlyphDc = platform::kNoDc;
 char MacroBuffer[kMacroBufferSize];
+TextEntryObserver TextEntryHook = nullptr;
 
 namespace {
 
-constexpr s32 kBacklogWindow = 15;
 constexpr s32 kFixedAdvance = 24;
 constexpr s32 kButtonLabelSize = 24;
 // Font heights past this are refused before they reach the platform.
@@ -57,8 +59,6 @@ constexpr u32 MaskColour(u32 colour) {
     return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
 }
 
-bool IsEmpty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-
 Rect DrawWithFont(platform::Hfont font, const Image& target, const char* text, Point at, s32 advance, u32 colour,
                   u32 shadow) {
     Rect dirty;
@@ -76,7 +76,7 @@ Rect DrawWithFont(platform::Hfont font, const Image& target, const char* text, P
 // window's place. An empty rectangle stays empty: moving its extreme
 // coordinates would wrap into a real one.
 Rect MoveByCurrentWindow(Rect r) {
-    if (IsEmpty(r) || CurrentTextWindow < 0 || CurrentTextWindow >= kTextWindowCount) return r;
+    if (IsEmptyRect(r) || CurrentTextWindow < 0 || CurrentTextWindow >= kTextWindowCount) return r;
     const TextWindow& w = TextWindowTable[CurrentTextWindow];
     return Rect{r.left + w.x, r.top + w.y, r.right + w.x, r.bottom + w.y};
 }
@@ -177,12 +177,14 @@ void DeleteTextFonts() {
 }
 
 Rect DrawMessageText(const Image& target, const char* text, Point at, u32 colour) {
+    if (TextEntryHook != nullptr) TextEntryHook(TextEntry::Message, target, text, at, colour);
     const Rect r = DrawWithFont(MessageFont, target, text, at, CellAdvance, colour, ScaleLuma(colour, 0.2));
     if (CurrentTextWindow == kBacklogWindow || &target == &WaitIndicatorImage) return r;
     return MoveByCurrentWindow(r);
 }
 
 Rect DrawRubyText(const Image& target, const char* text, Point at, u32 colour) {
+    if (TextEntryHook != nullptr) TextEntryHook(TextEntry::Ruby, target, text, at, colour);
     const Rect r = DrawWithFont(RubyFont, target, text, at, CellAdvance / 2, colour, ScaleLuma(colour, 0.3));
     if (CurrentTextWindow == kBacklogWindow) return r;
     return MoveByCurrentWindow(r);
@@ -204,7 +206,7 @@ void DrawButtonLabelText(const Image& target, const char* text, Point at, u32 co
     const platform::Hfont font = CreateTextFont(FontFaceTable[0], platform::FW_NORMAL, kButtonLabelSize);
     const Rect r = DrawWithFont(font, target, text, at, kFixedAdvance, colour, shadow);
     platform::DeleteFont(font);
-    if (present != 0 && !IsEmpty(r)) PresentRectIfNotEmpty(MainWindow, r, 1);
+    if (present != 0 && !IsEmptyRect(r)) PresentRectIfNotEmpty(MainWindow, r, 1);
 }
 
 char* FormatFullWidthNumber(char* buffer, u16 value) {

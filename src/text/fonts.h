@@ -71,6 +71,12 @@ void DrawNameEntryText(const Image& target, const char* text, Point at, u32 colo
 // rectangle is presented at once.
 void DrawButtonLabelText(const Image& target, const char* text, Point at, u32 colour, u32 shadow, s32 present);
 
+// Sees every call of the message and ruby entry points before it draws; for
+// tests and tools that follow what the renderer does. Null: nobody.
+enum class TextEntry : s32 { Message, Ruby };
+using TextEntryObserver = void (*)(TextEntry entry, const Image& target, const char* text, Point at, u32 colour);
+extern TextEntryObserver TextEntryHook;
+
 // Holds an expansion of ExpandTextMacros, terminator included.
 constexpr s32 kMacroBufferSize = 512;
 extern char MacroBuffer[kMacroBufferSize];

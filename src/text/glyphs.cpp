@@ -12,7 +12,7 @@
 #include "graphics/blit.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
-#include "text/stand_ins.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 

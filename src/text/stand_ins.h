@@ -9,6 +9,7 @@
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
+#include "media/stand_ins.h"
 
 namespace velmora {
 
@@ -23,28 +24,8 @@ extern s32 HoveredPopupItem;
 void TickHint(platform::Hwnd hwnd);
 void HideHint(platform::Hwnd hwnd, s32 restart);
 
-// wait indicator
-s32 HasWaitIndicatorPos();
-void ToggleWaitIndicator(platform::Hwnd hwnd, s32 step);
-
-// text windows
-constexpr s32 kTextWindowCount = 16;
-extern s32 CurrentTextWindow;
-extern s32 VisibleWindowList[kTextWindowCount];
+// text windows: the window chosen by the script
 extern s32 MessageWindowId;
-void HideTextWindow(s32 window, s32 present);
-void CloseCurrentTextWindow(s32 present, s32 clear);
-s32 LoadTextWindowPanels(platform::Hwnd hwnd, s32 style, s32 window);
-void ForgetTextPanelPictures();
-
-// message renderer
-extern s32 PageLineCount;
-extern s32 CurrentVoiceId;
-
-// page buffer and backlog ring
-extern s32 BacklogWriteIndex;
-void ResetPageBufferAndBacklog();
-void CommitPageToBacklog(platform::Hwnd hwnd);
 
 // backlog viewer
 extern s32 BacklogOpen;
@@ -85,21 +66,6 @@ extern PopupSurfaceState PopupSurface;
 s32 HitTestPopup(platform::Hwnd hwnd, Point screen);
 void HideHintIfItemChanged(platform::Hwnd hwnd);
 
-// wait indicator
-void HideWaitIndicator(platform::Hwnd hwnd, s32 immediate);
-
-// text windows: id -1 asks whether any is shown; the hit test answers 1 + the
-// topmost window's id under a packed screen point, or 0
-s32 IsTextWindowShown(s32 id);
-s32 HitTestTextWindows(platform::Hwnd hwnd, platform::sptr packed_point);
-
-// message renderer: drawing a message, reading a page back without read
-// marks, characters shown of the message, and its text-speed offset
-extern s32 MessageDrawing;
-extern s32 NoReadMarkRender;
-extern s32 CharactersShown;
-extern s32 MessageSpeedOffset;
-
 // backlog viewer
 void BacklogStepUp(platform::Hwnd hwnd);
 void BacklogStepDown(platform::Hwnd hwnd);
@@ -120,32 +86,10 @@ s32 OnSystemButtonClick(platform::Hwnd hwnd);
 void ForgetHoveredPanel();
 Point ScalePointToScreen(Point canvas);
 
-// text windows and the wait indicator, as the frame composer reads them: a
-// window's place and text layer, its panel, the indicator's offset on it
-struct TextWindow {
-    s32 style = 0;
-    s32 x = 0;
-    s32 y = 0;
-    Image textLayer;
-    s32 panelVariant = 0;
-    s32 pageRingIndex = 0;
-};
-extern TextWindow TextWindowTable[kTextWindowCount];
-const Image& GetWindowImage(s32 window);
-Point GetWaitIndicatorPos(s32 window);
-extern s32 WaitIndicatorShown;
-extern Image WaitIndicatorImage;
-
 // popup: its overlay step of the frame composer, given the rectangle being
 // composed
 struct Size;
 void DrawPopupOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
-
-// text windows: the face names the styles use (CP932), and the
-// dirty-rectangle helpers of all text drawing
-extern const char* const FontFaceTable[2];
-void MakeEmptyRect(Rect* rect);
-void UnionIntoRect(Rect* rect, s32 left, s32 top, s32 right, s32 bottom);
 
 // name entry: the names that the text macros insert
 extern char PlayerName[20];
@@ -159,5 +103,44 @@ extern u8 SystemButtonEnable[kSystemButtonCount];
 Point ScalePointToCanvas(Point window);
 // page buffer and backlog ring: the voice logged with a ring line, -1 none
 s32 BacklogLineVoice(s32 ring_index);
+
+// Later callees of the text windows, the renderer and the page buffer.
+
+// animation channels: the start parameters of each channel (animation -1:
+// none), a polite stop, and the play request that the renderer makes while a
+// message shows (the channel's current frame set to its frame count)
+constexpr s32 kAnimChannelCount = 16;
+struct AnimChannelParamsRecord {
+    s16 animation = -1;
+    s16 channel = -1;
+    s16 mode = -1;
+    s16 alternate = -1;
+};
+extern AnimChannelParamsRecord AnimChannelParams[kAnimChannelCount];
+void RequestAnimStop(platform::Hwnd hwnd, s32 channel);
+void RestartAnimChannel(s32 channel);
+
+// sound ids and channel roles: what each channel plays, and whether a
+// speaker's voice is on ("voicechr")
+bool IsSpeakerVoiceEnabled(s32 bits);
+
+// system buttons: the button under the pointer (-1 none), its hover drawing,
+// and the canvas-to-window mapping of a rectangle
+s32 HitTestSystemButtons(platform::Hwnd hwnd);
+void DrawPanelHover(platform::Hwnd hwnd, s32 item);
+Rect ScaleRectToScreen(Rect canvas);
+
+// backlog viewer: the hovered and selected rows, and the row map the kind-2
+// page fills (the first row of each row's page, the ring index drawn there;
+// -1 for separators)
+constexpr s32 kBacklogRowMapSize = 32;
+extern s32 BacklogHoveredRow;
+extern s32 BacklogSelectedRow;
+extern s32 BacklogRowGroup[kBacklogRowMapSize];
+extern s32 BacklogRowRing[kBacklogRowMapSize];
+// Every entry of both row arrays -1.
+void ClearBacklogRowMap();
+// system buttons: the view's row bands drawn plain again
+void RestoreBacklogRows(platform::Hwnd hwnd, s32 id, s32 rows, s32 present);
 
 }  // namespace velmora

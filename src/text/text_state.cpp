@@ -6,6 +6,10 @@
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
+#include "text/message_renderer.h"
+#include "text/page_buffer.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 
@@ -21,6 +25,11 @@ void ResetTextState() {
     std::memset(LanczosWeights, 0, sizeof LanczosWeights);
     CellAdvance = 24;
     MacroBuffer[0] = '\0';
+    ResetTextWindows();
+    ResetPageBufferAndBacklog();
+    SkipNextPageLog = 0;
+    ResetMessageRenderer();
+    ResetWaitIndicator();
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "support/engine_env.h"
 #include "support/ogg_maker.h"
 #include "text/stand_ins.h"
+#include "text/message_renderer.h"
 
 namespace velmora {
 namespace {

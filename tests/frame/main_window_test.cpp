@@ -22,7 +22,10 @@
 #include "script/waits.h"
 #include "support/engine_env.h"
 #include "text/choice_box.h"
+#include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 namespace {

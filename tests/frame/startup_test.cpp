@@ -257,8 +257,7 @@ TEST(Shutdown, ScreenSaverComesBackOn) {
     testing::EngineEnv env;
     env->set_screen_saver(true);
     SetAllocLimitForTest(0);
-    // The game folder holds the pictures the engine loads at start.
-    CopyText(GameFolder, sizeof GameFolder, env.game_folder().c_str());
+    ASSERT_EQ(InitProcess(), 1);  // the game folder, where the panels are found
     ASSERT_EQ(PrepareEnvironment(), 1);
     ASSERT_EQ(CreateMainWindowAndTimer(), 1);
     // No scenario archive: the first run cannot load and the game ends.

@@ -26,8 +26,11 @@
 #include "support/image_pixels.h"
 #include "support/png_maker.h"
 #include "support/random_image.h"
+#include "text/message_renderer.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 namespace {

@@ -19,6 +19,7 @@
 #include "support/engine_env.h"
 #include "support/scene_pictures.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
 
 namespace velmora::scene_test {
 

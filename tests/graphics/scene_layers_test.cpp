@@ -17,6 +17,7 @@
 #include "script/variables.h"
 #include "support/archive_writer.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
 
 namespace velmora::scene_test {
 namespace {

@@ -16,6 +16,7 @@
 #include "script/stand_ins.h"
 #include "support/png_writer.h"
 #include "graphics/transitions.h"
+#include "text/text_windows.h"
 
 namespace velmora::scene_test {
 namespace {

@@ -33,6 +33,7 @@
 #include "support/png_maker.h"
 #include "text/stand_ins.h"
 #include "graphics/scene_layers.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 namespace {

@@ -8,6 +8,7 @@
 #include "script/command_table.h"
 #include "sound_env.h"
 #include "text/stand_ins.h"
+#include "text/message_renderer.h"
 
 namespace velmora {
 namespace {

@@ -11,6 +11,7 @@
 #include "sound_env.h"
 #include "support/archive_writer.h"
 #include "text/stand_ins.h"
+#include "text/message_renderer.h"
 
 namespace velmora {
 namespace {

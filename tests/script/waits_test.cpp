@@ -26,7 +26,10 @@
 #include "support/call_later.h"
 #include "support/engine_env.h"
 #include "text/choice_box.h"
+#include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 namespace {

@@ -1,6 +1,7 @@
 #include "support/scene_pictures.h"
 
 #include "support/archive_writer.h"
+#include "support/interface_parts.h"
 
 namespace velmora::testing {
 
@@ -38,14 +39,39 @@ bool WritePictureArchive(const std::string& native_path, const std::vector<PngPi
     return archive.WriteTo(native_path);
 }
 
+namespace {
+
+// The entries of the parts archive, encoded once: every engine test folder
+// gets them, and the large panels are slow to encode.
+const std::vector<std::vector<u8>>& InterfacePartEntries() {
+    static const std::vector<std::vector<u8>> entries = [] {
+        std::vector<std::vector<u8>> out;
+        const std::vector<u8> filler = PictureEntry(SolidPicture(4, 4, true, 0xFF808080));
+        for (s32 i = 0; i < 40; ++i) {
+            const s32 style = i / 10;
+            const s32 design = i % 10;
+            if (style < 3 && design < 5) {
+                const PanelSize size = StylePanelSize(style);
+                const std::vector<u8> png = PanelPng(size.width, size.height, design);
+                out.push_back(EntryWithHead(0x08, static_cast<u32>(png.size()), png));
+            } else {
+                out.push_back(filler);
+            }
+        }
+        out.push_back(PictureEntry(SolidPicture(64, 32, true, 0xFFC0C0C0)));
+        return out;
+    }();
+    return entries;
+}
+
+}  // namespace
+
 bool WriteInterfacePictures(const std::string& game_folder) {
-    std::vector<PngPicture> parts(41);
-    parts[0] = SolidPicture(4, 4, true, 0xFF808080);
-    parts[40] = SolidPicture(64, 32, true, 0xFFC0C0C0);
+    ArchiveWriter parts;
+    for (const std::vector<u8>& entry : InterfacePartEntries()) parts.Add(entry);
     const std::vector<PngPicture> cg = {SolidPicture(16, 16, false, 0x404040), PngPicture{},
                                         SolidPicture(488, 8, false, 0xFFFFFF)};
-    return WritePictureArchive(game_folder + "/pall0.dat", parts) &&
-           WritePictureArchive(game_folder + "/gall0.dat", cg);
+    return parts.WriteTo(game_folder + "/pall0.dat") && WritePictureArchive(game_folder + "/gall0.dat", cg);
 }
 
 }  // namespace velmora::testing

@@ -23,9 +23,10 @@ std::vector<u8> PictureEntry(const PngPicture& picture);
 // failure.
 bool WritePictureArchive(const std::string& native_path, const std::vector<PngPicture>& pictures);
 
-// pall0.dat with the system parts sheet (entry 40) and gall0.dat with the
-// choice skin (0) and the wipe-tile source (2, 488 x 8, no zero blue: a
-// tile of 255).
+// pall0.dat with the message-window panels of the three styles in their
+// five designs (entries 0-4, 10-14, 20-24) and the system parts sheet (40),
+// and gall0.dat with the choice skin (0) and the wipe-tile source (2,
+// 488 x 8, no zero blue: a tile of 255).
 bool WriteInterfacePictures(const std::string& game_folder);
 
 }  // namespace velmora::testing

@@ -8,7 +8,10 @@
 #include "base/sjis.h"
 #include "script/variables.h"
 #include "text/fonts.h"
+#include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 namespace {

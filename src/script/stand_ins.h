@@ -29,12 +29,28 @@ extern u8* ResumeSnapshot;
 // set also the scene-replay mode, the replay jump and the resume-record flag.
 void RestoreValuesKeptAtEntry(s32 story);
 
+// text road callees, until the text windows and renderer land
+// text windows: set when opening the backlog hid the face picture
+extern s32 FaceHiddenByBacklog;
+// text windows: hides the current window with a full-screen present, pumps
+// once and, with clear, clears its text layer
+void CloseCurrentTextWindow(platform::Hwnd hwnd, s32 clear);
+// message renderer: shows the queued lines; mode 0 with the click wait, 1
+// without, 2 at once, 3 at once with n shakes and the click wait
+void ShowMessage(platform::Hwnd hwnd, s32 mode, s32 n);
+// message renderer: kind 0 draws the queued message live (index 0 ends with
+// the click wait, any other index marks the text read)
+void RenderMessage(platform::Hwnd hwnd, s32 index, s32 kind);
+// message renderer: a fresh page in the current window
+void ResetWindowText(platform::Hwnd hwnd, s32 redraw);
 
-// save captions
-struct SaveCaptionState {
-    char title[60] = {};
-    s32 day_flag = 0;
-};
-extern SaveCaptionState SaveCaption;
+// scene layers' callee, until they land: shows pall picture `number` as the face
+s32 LoadFace(platform::Hwnd hwnd, s32 number);
+
+// name entry and the in-game message box, until they land
+void RunNameEntry(platform::Hwnd hwnd, s32 mode);
+// kind 0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No; the answer (IDOK,
+// IDCANCEL, IDYES, IDNO), -1 for a kind that shows nothing
+s32 ShowInGameMessageBox(platform::Hwnd hwnd, const char* text, s32 kind, s32 interruptible);
 
 }  // namespace velmora

@@ -73,7 +73,8 @@ TEST(CanvasSmoke, RealWindowShowsTheComposedCanvas) {
     velmora::platform::WindowPicture expected;
     {
         EngineEnv env;
-        fs::copy_file(game / "sall.snl", fs::path(env.game_folder()) / "sall.snl");
+        for (const fs::directory_entry& file : fs::directory_iterator(game))
+            fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename());
         TwinBackend twin;
         velmora::platform::SetBackend(&twin);
         velmora::WinMain("");

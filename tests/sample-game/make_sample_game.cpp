@@ -1,6 +1,8 @@
 // Builds the sample game's data folder: every scenario source "NNN*.vsc" (or
 // "start.vsc" for scenario 5) in the sample-game folder is assembled and the
-// blocks packed into "sall.snl" in the folder named on the command line.
+// blocks packed into "sall.snl" in the folder named on the command line; the
+// pictures the game shows are drawn here and packed beside it.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_writer.h"
+#include "support/png_maker.h"
 #include "support/scenario_assembler.h"
+#include "sample-game/pictures.h"
 
 namespace {
 
@@ -28,6 +33,98 @@ int ScenarioNumber(const std::string& stem) {
     while (digits < stem.size() && stem[digits] >= '0' && stem[digits] <= '9') ++digits;
     if (digits == 0) return -1;
     return std::stoi(stem.substr(0, digits));
+}
+
+// An RGBA picture of one colour, to be painted on.
+struct Canvas {
+    velmora::testing::PngPicture png;
+    Canvas(velmora::u32 w, velmora::u32 h) {
+        png.width = w;
+        png.height = h;
+        png.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+        png.samples.assign(static_cast<size_t>(w) * h * 4, 0);
+    }
+    void Fill(int x0, int y0, int x1, int y1, velmora::u32 argb) {
+        for (int y = std::max(y0, 0); y < std::min<int>(y1, png.height); ++y)
+            for (int x = std::max(x0, 0); x < std::min<int>(x1, png.width); ++x) {
+                velmora::u8* p = &png.samples[(static_cast<size_t>(y) * png.width + x) * 4];
+                p[0] = static_cast<velmora::u8>(argb >> 16);
+                p[1] = static_cast<velmora::u8>(argb >> 8);
+                p[2] = static_cast<velmora::u8>(argb);
+                p[3] = static_cast<velmora::u8>(argb >> 24);
+            }
+    }
+    // A panel: translucent body, an opaque rim a lighter shade.
+    void Frame(int x0, int y0, int x1, int y1, velmora::u32 body, velmora::u32 rim) {
+        Fill(x0, y0, x1, y1, rim);
+        Fill(x0 + 3, y0 + 3, x1 - 3, y1 - 3, body);
+    }
+    std::vector<velmora::u8> Entry() const {
+        const std::vector<velmora::u8> file = velmora::testing::EncodePng(png);
+        return velmora::testing::EntryWithHead(0x08, static_cast<velmora::u32>(file.size()), file);
+    }
+};
+
+// The panel of a text style in one of the five "messwa" designs. Styles 0
+// and 1 are message windows with a name plate above the text; style 2 is
+// the backlog view over the whole screen.
+Canvas TextPanel(int style, int design) {
+    using velmora::testing::kSamplePanelBodies;
+    using velmora::testing::kSamplePanelRims;
+    const velmora::u32 body = kSamplePanelBodies[design];
+    const velmora::u32 rim = kSamplePanelRims[design];
+    switch (style) {
+        case 0: {
+            Canvas c(800, 151);
+            c.Frame(20, 40, 780, 148, body, rim);
+            c.Frame(40, 4, 260, 44, body | 0xFF000000u, rim);
+            return c;
+        }
+        case 1: {
+            Canvas c(800, 240);
+            c.Frame(80, 64, 720, 236, body, rim);
+            c.Frame(90, 66, 330, 100, body | 0xFF000000u, rim);
+            return c;
+        }
+        default: {
+            Canvas c(800, 600);
+            c.Fill(0, 0, 800, 600, (body & 0x00FFFFFFu) | 0xD0000000u);
+            return c;
+        }
+    }
+}
+
+// The choice skin: three bands of 46 lines (normal, hover, pressed), each a
+// left cap, a middle tile and a right cap, with rounded corners.
+Canvas ChoiceSkin() {
+    using velmora::testing::kSampleChoiceBands;
+    using velmora::testing::kSampleChoiceRim;
+    Canvas c(188, 3 * 46);
+    for (int band = 0; band < 3; ++band) {
+        const int top = 46 * band;
+        c.Fill(0, top + 2, 188, top + 44, kSampleChoiceRim);
+        c.Fill(2, top, 186, top + 46, kSampleChoiceRim);
+        c.Fill(2, top + 3, 186, top + 43, kSampleChoiceBands[band]);
+    }
+    return c;
+}
+
+// Pictures: pall0.dat holds the panels at style base + design (0, 10 and 20
+// up), gall0.dat the choice skin as picture 0.
+bool WriteTextPictures(const std::filesystem::path& folder) {
+    velmora::testing::ArchiveWriter parts;
+    for (int style = 0; style < 3; ++style) {
+        for (int design = 0; design < 5; ++design) parts.Add(TextPanel(style, design).Entry());
+        if (style < 2)
+            for (int gap = 5; gap < 10; ++gap) parts.AddAlias();
+    }
+    velmora::testing::ArchiveWriter cgs;
+    cgs.Add(ChoiceSkin().Entry());
+    if (!parts.WriteTo((folder / "pall0.dat").string()) || !cgs.WriteTo((folder / "gall0.dat").string())) {
+        std::fprintf(stderr, "make_sample_game: cannot write the picture archives in %s\n", folder.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,5 +152,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_sample_game: cannot write %s/sall.snl\n", argv[1]);
         return 1;
     }
+    if (!WriteTextPictures(argv[1])) return 1;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/format.h"
 #include "base/sjis.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
@@ -41,12 +42,9 @@ using testing::Later;
 class TextCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowClassDesc c;
-        c.name = "velmora";
-        c.proc = &MainWndProc;
-        ASSERT_TRUE(RegisterWindowClass(c));
-        MainWindow = CreateWindowRecord(0, "velmora", "Velmora", WS_CAPTION | WS_SYSMENU, 100, 100, 806, 646,
-                                        kNoWindow, 0);
+        CopyText(GameFolder, sizeof GameFolder, env_.engine().game_folder().c_str());
+        ASSERT_EQ(PrepareEnvironment(), 1);
+        ASSERT_EQ(CreateMainWindows(), 1);
         ShowWindow(MainWindow, SW_SHOW);
         SetActiveWindow(MainWindow);
         SetFocus(MainWindow);

@@ -239,6 +239,43 @@ TEST_F(TextCommands, FacesBelongToTheLowerWindows) {
     }
 }
 
+// 130 makes a window the message window, 224 only the current one; neither
+// takes a window outside 0-15.
+TEST_F(TextCommands, MessageAndCurrentWindows) {
+    struct Case {
+        const char* command;
+        s32 current, message;
+    };
+    const Case cases[] = {
+        {"SelectMessageWindow, 2", 2, 2},   {"SetCurrentTextWindow, 3", 3, 1},
+        {"SelectMessageWindow, 16", 1, 1},  {"SetCurrentTextWindow, 65535", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        CurrentTextWindow = MessageWindowId = 1;
+        env_.Install({{0, std::string("label 0\ncmd ") + c.command + "\nend\n"}});
+        Run();
+        EXPECT_EQ(CurrentTextWindow, c.current);
+        EXPECT_EQ(MessageWindowId, c.message);
+    }
+}
+
+// Leaving the face mode takes the face away; entering it twice is once.
+TEST_F(TextCommands, FaceMode) {
+    env_.Install({{0, "label 0\ncmd SetFaceMode, 1\nend\n"}, {1, "label 0\ncmd SetFaceMode, 0\nend\n"}});
+    FaceLayer = FaceLayerState{0, 12};
+    Run(0);
+    EXPECT_EQ(FaceMode, 1);
+    EXPECT_EQ(FaceLayer.hidden, 0);
+    Run(1);
+    EXPECT_EQ(FaceMode, 0);
+    EXPECT_EQ(FaceLayer.hidden, 1);
+    EXPECT_EQ(FaceLayer.id, -1);
+    FaceLayer = FaceLayerState{0, 12};
+    Run(1);  // already off: the face stays
+    EXPECT_EQ(FaceLayer.hidden, 0);
+}
+
 void SolidSkin() {
     ASSERT_EQ(CreateImage(&ChoiceSkinImage, 188, 3 * kChoiceBandHeight, 4), 1);
     for (s32 y = 0; y < ChoiceSkinImage.height; ++y)

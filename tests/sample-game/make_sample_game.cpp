@@ -59,10 +59,6 @@ struct Canvas {
         Fill(x0, y0, x1, y1, rim);
         Fill(x0 + 3, y0 + 3, x1 - 3, y1 - 3, body);
     }
-    std::vector<velmora::u8> Entry() const {
-        const std::vector<velmora::u8> file = velmora::testing::EncodePng(png);
-        return velmora::testing::EntryWithHead(0x08, static_cast<velmora::u32>(file.size()), file);
-    }
 };
 
 // The panel of a text style in one of the five "messwa" designs. Styles 0
@@ -109,18 +105,40 @@ Canvas ChoiceSkin() {
     return c;
 }
 
-// Pictures: pall0.dat holds the panels at style base + design (0, 10 and 20
-// up), gall0.dat the choice skin as picture 0.
-bool WriteTextPictures(const std::filesystem::path& folder) {
-    velmora::testing::ArchiveWriter parts;
-    for (int style = 0; style < 3; ++style) {
-        for (int design = 0; design < 5; ++design) parts.Add(TextPanel(style, design).Entry());
-        if (style < 2)
-            for (int gap = 5; gap < 10; ++gap) parts.AddAlias();
+// The pictures of the text road in the slots of the two archives they go in
+// (an empty picture stands for the entry before it): the panels at style
+// base + design in pall0.dat (0, 10 and 20 up), the choice skin as picture 0
+// of gall0.dat.
+void AddTextPictures(std::vector<velmora::testing::PngPicture>* parts,
+                     std::vector<velmora::testing::PngPicture>* cgs) {
+    auto put = [](std::vector<velmora::testing::PngPicture>* list, size_t slot, velmora::testing::PngPicture p) {
+        if (list->size() <= slot) list->resize(slot + 1);
+        (*list)[slot] = std::move(p);
+    };
+    for (int style = 0; style < 3; ++style)
+        for (int design = 0; design < 5; ++design)
+            put(parts, static_cast<size_t>(10 * style + design), TextPanel(style, design).png);
+    put(cgs, 0, ChoiceSkin().png);
+}
+
+bool WritePictures(const std::filesystem::path& path, const std::vector<velmora::testing::PngPicture>& pictures) {
+    velmora::testing::ArchiveWriter archive;
+    for (const velmora::testing::PngPicture& p : pictures) {
+        if (p.width == 0) {
+            archive.AddAlias();
+        } else {
+            const std::vector<velmora::u8> file = velmora::testing::EncodePng(p);
+            archive.Add(velmora::testing::EntryWithHead(0x08, static_cast<velmora::u32>(file.size()), file));
+        }
     }
-    velmora::testing::ArchiveWriter cgs;
-    cgs.Add(ChoiceSkin().Entry());
-    if (!parts.WriteTo((folder / "pall0.dat").string()) || !cgs.WriteTo((folder / "gall0.dat").string())) {
+    return archive.WriteTo(path.string());
+}
+
+bool WriteTextPictures(const std::filesystem::path& folder) {
+    std::vector<velmora::testing::PngPicture> parts;
+    std::vector<velmora::testing::PngPicture> cgs;
+    AddTextPictures(&parts, &cgs);
+    if (!WritePictures(folder / "pall0.dat", parts) || !WritePictures(folder / "gall0.dat", cgs)) {
         std::fprintf(stderr, "make_sample_game: cannot write the picture archives in %s\n", folder.c_str());
         return false;
     }

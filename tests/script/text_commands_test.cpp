@@ -260,10 +260,15 @@ TEST_F(TextCommands, MessageAndCurrentWindows) {
     }
 }
 
+void ShowFaceTwelve() {
+    FaceLayer.hidden = 0;
+    FaceLayer.id = 12;
+}
+
 // Leaving the face mode takes the face away; entering it twice is once.
 TEST_F(TextCommands, FaceMode) {
     env_.Install({{0, "label 0\ncmd SetFaceMode, 1\nend\n"}, {1, "label 0\ncmd SetFaceMode, 0\nend\n"}});
-    FaceLayer = FaceLayerState{0, 12};
+    ShowFaceTwelve();
     Run(0);
     EXPECT_EQ(FaceMode, 1);
     EXPECT_EQ(FaceLayer.hidden, 0);
@@ -271,7 +276,7 @@ TEST_F(TextCommands, FaceMode) {
     EXPECT_EQ(FaceMode, 0);
     EXPECT_EQ(FaceLayer.hidden, 1);
     EXPECT_EQ(FaceLayer.id, -1);
-    FaceLayer = FaceLayerState{0, 12};
+    ShowFaceTwelve();
     Run(1);  // already off: the face stays
     EXPECT_EQ(FaceLayer.hidden, 0);
 }

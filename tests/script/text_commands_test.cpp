@@ -281,6 +281,57 @@ TEST_F(TextCommands, FaceMode) {
     EXPECT_EQ(FaceLayer.hidden, 0);
 }
 
+TEST(SaveCaptionTest, KeptOutsideTheSaveScreens) {
+    struct Case {
+        s32 scenario;
+        std::string text;
+        std::string kept;
+        s32 day_flag;
+    };
+    std::string sixty = "ab";
+    for (int i = 0; i < 30; ++i) sixty += Utf8ToSjis("灯");  // 62 bytes; 59 would split a character
+    const Case cases[] = {
+        {0, Utf8ToSjis("港"), Utf8ToSjis("港"), 3},
+        {2, Utf8ToSjis("港"), "old", 9},  // the load screen
+        {3, Utf8ToSjis("港"), "old", 9},  // the save screen
+        {0, "", "old", 9},
+        {48, sixty, sixty.substr(0, 58), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scenario) + " " + std::to_string(c.text.size()));
+        CopyText(SaveCaption.title, sizeof SaveCaption.title, "old");
+        SaveCaption.day_flag = 9;
+        ScriptPosition.scenario = static_cast<s16>(c.scenario);
+        SetSaveCaption(c.text.c_str(), 3);
+        EXPECT_EQ(std::string(SaveCaption.title), c.kept);
+        EXPECT_EQ(SaveCaption.day_flag, c.day_flag);
+    }
+    ResetTextCommandState();
+    ScriptPosition.scenario = -1;
+}
+
+// The first button menu empties the viewers' rewind list; the second keeps it.
+TEST_F(TextCommands, ButtonMenusAndTheRewindList) {
+    struct Case {
+        s32 scenario;
+        const char* command;
+        s32 left;
+    };
+    const Case cases[] = {{6, "RunButtonMenu", 0}, {7, "RunButtonMenu", 0}, {0, "RunButtonMenu", 2},
+                          {6, "RunButtonMenuLayout1", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in " + std::to_string(c.scenario));
+        env_.Install({{c.scenario, std::string("label 0\nsetcmd 20, 0xFFFF, ") + c.command +
+                                       ", 3, 0, 0, 7, \"設定\"\nend\n"}});
+        RewindList = RewindListState{2, {4, 5}};
+        Run(c.scenario);
+        EXPECT_EQ(RewindList.count, c.left);
+        EXPECT_EQ(VariableWords[20], 0);
+        EXPECT_EQ(std::string(SaveCaption.title), Utf8ToSjis("設定"));
+        EXPECT_EQ(SaveCaption.day_flag, 7);
+    }
+}
+
 void SolidSkin() {
     ASSERT_EQ(CreateImage(&ChoiceSkinImage, 188, 3 * kChoiceBandHeight, 4), 1);
     for (s32 y = 0; y < ChoiceSkinImage.height; ++y)

@@ -10,6 +10,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "script/commands.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
 #include "graphics/scene_layers.h"

@@ -8,29 +8,85 @@
 
 namespace velmora {
 
+// State of the text, choice and button commands.
+
+// The title and day flag the next save slot receives (a day flag of 1 or
+// more shows the day count after the title).
+struct SaveCaptionState {
+    char title[60] = {};
+    s32 day_flag = 0;
+};
+extern SaveCaptionState SaveCaption;
+// Nothing on the load and save screens (scenarios 2 and 3) or for an empty
+// text; else the text (cut to 59 bytes) and the day flag are kept.
+void SetSaveCaption(const char* text, s32 day_flag);
+
+// The labels the viewer scenarios 6 and 7 step back through.
+constexpr s32 kRewindListSize = 64;
+struct RewindListState {
+    s32 count = 0;
+    s32 labels[kRewindListSize] = {};
+};
+extern RewindListState RewindList;
+// Appends the current label in scenarios 6 and 7; a full list keeps what it has.
+void AppendRewindLabel();
+
+// Whether the face picture of text windows 0 and 1 is in use.
+extern s32 FaceMode;
+
+// Copies a caption, macros expanded, into slot i of ButtonTextTable; an index
+// outside 0-99 writes nothing. 1 when stored.
+s32 StoreButtonText(s32 i, const char* text);
+
+void ResetTextCommandState();
+
 // Text, choices, buttons and waits.
 s32 CmdQueueLine(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdQueueAltLine(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdQueueLineByKind(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdQueueMarkedLine(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdCloseTextWindow(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShowMessage(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdContinuePage(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdCommitPage(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdRenderWithoutReadMark(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPreviewMessage(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSelectMessageWindow(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetCurrentTextWindow(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShowFace(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdHideFace(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetFaceMode(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdChoice(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdButtonMenu(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdCloseChoiceBox(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdDefineHitRegion(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdDefineHintRegion(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdDefineButton(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdDefineSlider(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdDefineTextLabel(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdGetSliderValue(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetThumbnailButton(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetThumbnailButton99(platform::Hwnd hwnd, const CommandArgs& args);
+void PreludeResetThumbnailEntry99(platform::Hwnd hwnd, u8 opcode);
+s32 CmdNameEntry(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdMessageBox(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdClickWait(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdRewindWait(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdTimedWait(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdTimedWaitClickEnds(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdMarkTime(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdWaitSinceMark(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdWaitSoundEnd(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdWaitBgmEnd(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdWaitKeysReleased(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdSetSceneFlag(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdSettingsToVars(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdVarsToSettings(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdClearReadMarks(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdTimedWaitClickEnds(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdMarkTime(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdWaitSinceMark(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdChoice(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdButtonMenu(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdDefineHintRegion(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdMessageBox(platform::Hwnd hwnd, const CommandArgs& args);
-void PreludeResetThumbnailEntry99(platform::Hwnd hwnd, u8 opcode);
 
 // Pictures, sprites, transitions and effects.
 void PreludeResetAnimChannels(platform::Hwnd hwnd, u8 opcode);
+s32 CmdViewerBackground(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdShakeDecaying(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdShowButtonScreen(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdDrawSlotThumbnail(platform::Hwnd hwnd, const CommandArgs& args);

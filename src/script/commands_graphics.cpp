@@ -12,6 +12,13 @@ void PreludeResetAnimChannels(platform::Hwnd, u8 opcode) {
     RecordCommandCall(args, "ResetAnimChannelTables");
 }
 
+// The viewer scenarios step back through the backgrounds they showed.
+s32 CmdViewerBackground(platform::Hwnd, const CommandArgs& args) {
+    RecordCommandCall(args);
+    AppendRewindLabel();
+    return 1;
+}
+
 // With effects off the shake is skipped before the re-run is even looked at.
 s32 CmdShakeDecaying(platform::Hwnd, const CommandArgs& args) {
     if (EffectsDisabled() != 0) return 1;

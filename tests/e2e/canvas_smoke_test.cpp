@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,9 +16,15 @@
 #include "frame/startup.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
+#include "platform/glyph_source.h"
 #include "platform/headless/headless.h"
+#include "platform/sdl/freetype_glyphs.h"
 #include "support/engine_env.h"
 #include "support/x_session.h"
+
+// Loading the system's fontconfig files loses a few blocks inside the library
+// itself; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
 
 namespace {
 
@@ -77,9 +84,13 @@ TEST(CanvasSmoke, RealWindowShowsTheComposedCanvas) {
             fs::copy_file(entry.path(), fs::path(env.game_folder()) / entry.path().filename(),
                       fs::copy_options::overwrite_existing);
         TwinBackend twin;
+        // The same fonts as the real program draws its text in.
+        std::unique_ptr<velmora::platform::GlyphSource> glyphs = velmora::platform::CreateFreeTypeGlyphSource();
+        velmora::platform::SetGlyphSource(glyphs.get());
         velmora::platform::SetBackend(&twin);
         velmora::WinMain("");
         velmora::platform::SetBackend(&env.backend());
+        velmora::platform::SetGlyphSource(nullptr);
         expected = twin.picture;
         velmora::platform::ResetCanvas();
     }

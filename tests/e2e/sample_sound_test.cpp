@@ -1,6 +1,6 @@
 // The sample game in-process on the headless backend: its capture holds the
-// title music, at the music volume once its fade-in is over, and the voice
-// of its first spoken line is ready in its sound archive.
+// title music, at the music volume once its fade-in is over. (The voice of
+// its first spoken line is checked where the story is played through.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +32,6 @@ public:
         if (!asked_ && Now() >= kRunMs) {
             asked_ = true;
             track = CurrentBgmTrack;
-            voice = CurrentVoiceId;
             platform::RawEvent quit;
             quit.kind = platform::RawEvent::Kind::Quit;
             Schedule(Now(), quit);
@@ -40,7 +39,6 @@ public:
         HeadlessBackend::PollEvents(out);
     }
     s32 track = -2;
-    s32 voice = -2;
 
 private:
     bool asked_ = false;
@@ -56,7 +54,7 @@ std::vector<u8> ReadAll(const fs::path& path) {
     return out;
 }
 
-TEST(SampleSound, TheTitleMusicPlaysAndTheFirstLineNamesItsVoice) {
+TEST(SampleSound, TheTitleMusicPlays) {
     const fs::path game = VELMORA_BINARY_DIR "/sample-game";
     if (!fs::exists(game / "ball.dat")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     testing::EngineEnv env;
@@ -68,7 +66,6 @@ TEST(SampleSound, TheTitleMusicPlaysAndTheFirstLineNamesItsVoice) {
     WinMain("");
     platform::SetBackend(&env.backend());
     EXPECT_EQ(run.track, 0);
-    EXPECT_EQ(run.voice, 1);
 
     // Track 0 as ov_read gives it, at the music volume, wherever in the
     // first 300 ms it started.
@@ -81,7 +78,7 @@ TEST(SampleSound, TheTitleMusicPlaysAndTheFirstLineNamesItsVoice) {
     ASSERT_GE(capture.size(), 2u * 44100 * 2);
     const s32 gain = platform::VolumeToGain(VolumeToAttenuation(ChannelVolumes[0]));
     ASSERT_GT(gain, 0);
-    const size_t from = 2 * 57330;  // 1.3 s in: the fade is over, the voice not yet due
+    const size_t from = 2 * 57330;  // 1.3 s in: the fade is over
     auto matches = [&](size_t start, size_t frames) {
         for (size_t i = 0; i < 2 * frames; ++i) {
             if (capture[from + i] != (ref[from - 2 * start + i] * gain) >> 16) return false;
@@ -98,12 +95,6 @@ TEST(SampleSound, TheTitleMusicPlaysAndTheFirstLineNamesItsVoice) {
     }
     ASSERT_TRUE(found) << "the title music is not in the capture";
     EXPECT_TRUE(matches(start, 22050));
-
-    // The voice the renderer plays at the line opens and plays.
-    EngineState = 0;
-    ASSERT_EQ(InitSound(platform::kNoWindow), 1);
-    CopyText(DataFolder, sizeof DataFolder, env.game_folder().c_str());
-    EXPECT_EQ(PlaySoundById(platform::kNoWindow, run.voice, 0, 0, kVoiceChannel), kVoiceChannel);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/sjis.h"
 #include "frame/pump.h"
 #include "frame/startup.h"
+#include "script/commands.h"
 #include "script/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "platform/registry.h"

@@ -197,9 +197,20 @@ std::vector<u8> CommandBlock(int op, const std::string& operands) {
     return block;
 }
 
+// Commands that wait for the player stand in here for a record of the call:
+// their own behaviour is the rows test's.
+s32 RecordWaitingCommand(platform::Hwnd, const CommandArgs& args) {
+    RecordCommandCall(args);
+    return CommandTable[args.opcode].result;
+}
+
 TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
     const std::vector<Expected> rows = Transcription();
-    const std::set<int> real = Set("0 1 131 214 90 193 232 233 238 16 17 18 177 91 201 202 206 68 69 72 145");
+    const std::set<int> waiting = Set("3 4 5 6 112 213 8 9 182 183 11 166 125");
+    for (int op : waiting) CommandTable[op].handler = &RecordWaitingCommand;
+    const std::set<int> real = Set(
+        "0 1 131 214 90 193 232 233 238 16 17 18 177 91 201 202 206 2 7 254 130 224 184 185 186 108 157 127 111 "
+        "12 19 146 147 169 200 205 208 209 210 191 228 68 69 72 145");
     const std::set<int> no_action = Set(
         "20 92 117 123 84 124 162 176 217 218 219 229 215 216 79 113 114 161 172 175 237 241 245 246 247 85 87 "
         "73 80 115 128 244 107 129 116 36 230 231 173 236 159 148 255 86 180 240");
@@ -220,7 +231,6 @@ TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
             s32 result = result_zero.count(op) != 0 ? 0 : 1;
             std::vector<std::string> records;
             if (anim_prelude.count(op) != 0) records.push_back("ResetAnimChannelTables");
-            if (op == 228) records.push_back("ResetThumbnailEntry99");
             if (op == 171 && cond != Condition::kRerun) records.push_back("ClearButtonTable");
             bool stopped = false;
             switch (cond) {
@@ -237,8 +247,8 @@ TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
                     } else if (has('Z')) {
                         acts = false, result = 0;
                     }
-                    if (Set("8 9 182 183 108 157").count(op) != 0) acts = false, result = 0;
-                    if (Set("11 166 171 110").count(op) != 0) acts = false, result = 1;
+                    if (Set("108 157").count(op) != 0) result = 0;
+                    if (Set("171 110").count(op) != 0) acts = false, result = 1;
                     break;
                 case Condition::kViewerExit:
                     if (has('V')) acts = false, result = 0;

@@ -118,8 +118,8 @@ TEST(Expression, CommandOperandsAreSigned16BitAndSetSeesUnsigned) {
     ScriptEnv env;
     env.Install({{0,
                   "label 0\n"
-                  "cmd CloseCurrentTextWindow, 65535\n"
-                  "cmd CloseCurrentTextWindow, 32767\n"
+                  "cmd ShowBackground, 65535\n"
+                  "cmd ShowBackground, 32767\n"
                   "set 20, 0xFFFF, 65535\n"
                   "set 21, 0x00F0, 65535\n"  // negative under a partial mask: 0
                   "set 22, 0x00F0, 32767\n"  // positive: clamped to the field

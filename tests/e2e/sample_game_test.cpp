@@ -1,0 +1,327 @@
+// The sample game played in-process on the headless backend, from the title
+// through the story to one of its endings and back to the title, once per
+// branch. A player stands in for the person at the keyboard: whenever the
+// game waits for a click it clicks, whenever a choice box is open it steers
+// to the planned row with the keys. What the game shows is recorded by the
+// show-message and choice commands as they run, page by page.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/sjis.h"
+#include "frame/main_window.h"
+#include "frame/pump.h"
+#include "frame/startup.h"
+#include "platform/backend.h"
+#include "platform/canvas.h"
+#include "platform/headless/headless.h"
+#include "sample-game/pictures.h"
+#include "script/command_table.h"
+#include "script/message_queue.h"
+#include "script/scenario.h"
+#include "script/variables.h"
+#include "media/sound_ids.h"
+#include "support/engine_env.h"
+#include "text/page_buffer.h"
+#include "support/image_pixels.h"
+#include "text/choice_box.h"
+#include "text/stand_ins.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+// One page the game showed: where the script stood and the queued lines as
+// CP932 bytes.
+struct Page {
+    s32 scenario = -1;
+    s32 label = -1;
+    std::vector<std::string> lines;
+    u16 ending = 0;  // word 21 when the page was shown
+    s32 voice = -1;  // the sound the voice channel took while the page showed
+};
+
+// One choice: its rows, what the player chose and whether the open box was
+// on the screen in the skin of the sample game.
+struct Choice {
+    s32 scenario = -1;
+    std::vector<std::string> rows;
+    s32 result = -2;
+    bool box_shown = false;
+};
+
+struct PlayLog {
+    std::vector<Page> pages;
+    std::vector<Choice> choices;
+    s32 menus_opened = 0;  // choice commands entered
+    bool box_shown = false;  // seen for the menu now waiting
+    bool story_left = false;  // back in the title after the story
+    std::vector<std::string> backlog;  // the log as the story's choice opened
+};
+PlayLog g_log;
+
+CommandHandler g_show_message = nullptr;
+CommandHandler g_choice = nullptr;
+
+std::vector<std::string> QueuedLines(s32 count) {
+    std::vector<std::string> lines;
+    for (s32 i = 0; i < count && i < MessageQueue.count; ++i) {
+        const char* text = MessageLineText(i);
+        lines.emplace_back(text != nullptr ? text : "");
+    }
+    return lines;
+}
+
+s32 RecordPage(Hwnd hwnd, const CommandArgs& args) {
+    Page page{ScriptPosition.scenario, ScriptPosition.label, QueuedLines(MessageQueue.count), VariableWords[21]};
+    const bool seen_story = !g_log.pages.empty() && g_log.pages.back().scenario == 48;
+    g_log.pages.push_back(page);
+    if (page.scenario == 5 && seen_story) g_log.story_left = true;
+    SoundChannelTable[kVoiceChannel].soundId = -1;
+    const s32 result = g_show_message(hwnd, args);
+    g_log.pages.back().voice = SoundChannelTable[kVoiceChannel].soundId;
+    return result;
+}
+
+// The backlog's lines, oldest first, as CP932 bytes.
+std::vector<std::string> BacklogLines() {
+    std::vector<std::string> out;
+    for (s32 i = 0; i < BacklogWriteIndex; ++i) {
+        if (BacklogRing.lines[i] != nullptr) out.emplace_back(BacklogRing.lines[i]);
+    }
+    return out;
+}
+
+s32 RecordChoice(Hwnd hwnd, const CommandArgs& args) {
+    Choice choice{ScriptPosition.scenario, QueuedLines(args.E(0)), -2, false};
+    if (choice.scenario == 48) g_log.backlog = BacklogLines();
+    g_log.menus_opened += 1;
+    g_log.box_shown = false;
+    choice.result = g_choice(hwnd, args);
+    choice.box_shown = g_log.box_shown;
+    g_log.choices.push_back(choice);
+    return choice.result;
+}
+
+// The box of the waiting menu as the window shows it: the first row's
+// band, left of any text, in the skin's normal colour.
+bool ChoiceBoxOnScreen() {
+    if (ChoiceBoxClosed != 0 || ChoiceBoxImage.bits == nullptr) return false;
+    const WindowPicture* shown = GetWindowPicture(MainWindow);
+    if (shown == nullptr || shown->width != 800) return false;
+    const Point at{ChoiceBoxPosition.x + 40, ChoiceBoxPosition.y + 20};
+    if (at.x < 0 || at.y < 0 || at.x >= 800 || at.y >= 600) return false;
+    const u32 pixel = shown->pixels[static_cast<size_t>(at.y) * shown->width + at.x] & 0xFFFFFF;
+    // Blended over the scene, an opaque pixel may lose a unit per channel.
+    return testing::NearColour(pixel, testing::kSampleChoiceBands[0] & 0xFFFFFF);
+}
+
+// Clicks through every click wait and answers every choice with the next
+// row of the plan; once the story has led back to the title it ends the
+// session, as the player closing the game would.
+class Player : public HeadlessBackend {
+public:
+    explicit Player(std::deque<s32> picks) : HeadlessBackend(Clock()), picks_(std::move(picks)) {}
+
+    void PollEvents(std::vector<RawEvent>& out) override {
+        if (PendingEvents() == 0 && !quit_) Act();
+        HeadlessBackend::PollEvents(out);
+    }
+
+    bool timed_out = false;
+
+private:
+    static constexpr u32 kGiveUpMs = 600000;
+
+    // The transitions pump without sleeping: the clock moves on its reads.
+    static Options Clock() {
+        Options o;
+        o.read_quantum = 1;
+        return o;
+    }
+
+    void Act() {
+        const u32 now = Now();
+        if (!started_) {
+            started_ = true;
+            start_ = now;
+        }
+        if (g_log.story_left || now - start_ > kGiveUpMs) {
+            timed_out = !g_log.story_left;
+            RawEvent quit;
+            quit.kind = RawEvent::Kind::Quit;
+            Schedule(now, quit);
+            quit_ = true;
+            return;
+        }
+        if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && answered_ != g_log.menus_opened) {
+            answered_ = g_log.menus_opened;
+            g_log.box_shown = ChoiceBoxOnScreen();
+            // Down from no focus takes the first row, each further Down the next.
+            const s32 row = picks_.empty() ? 0 : picks_.front();
+            if (!picks_.empty()) picks_.pop_front();
+            u32 t = now + 50;
+            for (s32 i = 0; i <= row; ++i, t += 60) Key(t, VK_DOWN);
+            Key(t + 60, VK_RETURN);
+            return;
+        }
+        if (ClickWaitState == 2) {
+            ScheduleButton(now + 30, VK_LBUTTON, true, 400, 560);
+            ScheduleButton(now + 40, VK_LBUTTON, false, 400, 560);
+        }
+    }
+    void Key(u32 at, u32 vk) {
+        ScheduleKey(at, vk, true);
+        ScheduleKey(at + 20, vk, false);
+    }
+
+    std::deque<s32> picks_;
+    s32 answered_ = 0;
+    u32 start_ = 0;
+    bool started_ = false;
+    bool quit_ = false;
+};
+
+struct Branch {
+    const char* name;
+    std::vector<s32> picks;  // rows chosen, menu after menu
+    u16 ending;              // word 21 at the ending
+    std::vector<s32> endingLabels;
+    std::vector<s32> otherLabels;  // the ending not taken
+};
+
+void PrintTo(const Branch& branch, std::ostream* out) { *out << branch.name; }
+
+class SampleGame : public ::testing::TestWithParam<Branch> {
+protected:
+    // Plays the built game on the player; false when it is not built.
+    bool Play(const Branch& branch) {
+        const fs::path game = VELMORA_BINARY_DIR "/sample-game";
+        if (!fs::exists(game / "sall.snl")) return false;
+        for (const fs::directory_entry& file : fs::directory_iterator(game))
+            fs::copy_file(file.path(), fs::path(env_.game_folder()) / file.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        g_log = PlayLog{};
+        g_show_message = CommandTable[FindCommand("ShowMessage")].handler;
+        g_choice = CommandTable[FindCommand("RunChoiceMenu")].handler;
+        CommandTable[FindCommand("ShowMessage")].handler = &RecordPage;
+        CommandTable[FindCommand("RunChoiceMenu")].handler = &RecordChoice;
+        Player player(std::deque<s32>(branch.picks.begin(), branch.picks.end()));
+        SetBackend(&player);
+        WinMain("");
+        SetBackend(&env_.backend());
+        ResetCanvas();
+        CommandTable[FindCommand("ShowMessage")].handler = g_show_message;
+        CommandTable[FindCommand("RunChoiceMenu")].handler = g_choice;
+        timed_out_ = player.timed_out;
+        return true;
+    }
+
+    static bool LabelRead(s32 scenario, s32 label) {
+        return (ReadLabelBits[scenario * kReadWordsPerScenario + label / 16] & (1u << (label % 16))) != 0;
+    }
+    static std::vector<std::string> Sjis(const std::vector<const char*>& utf8) {
+        std::vector<std::string> out;
+        for (const char* s : utf8) out.push_back(Utf8ToSjis(s));
+        return out;
+    }
+
+    testing::EngineEnv env_;
+    bool timed_out_ = false;
+};
+
+// The pages of the title, the foreword and the story up to its choice.
+const std::vector<const char*> kTitlePage = {"#1夜明けの灯台", "#1～　小さな港のものがたり　～"};
+const std::vector<const char*> kTitleRows = {"はじめから", "まえがきを読む"};
+const std::vector<const char*> kForeword = {"これはエンジンの見本として書かれた、短いお話です。",
+                                            "クリックで読み進み、選択肢では行き先を選んでください。"};
+const std::vector<std::vector<const char*>> kStoryPages = {
+    {"夜の港に、ひとつだけ[とうだい]灯台の灯りがともっていた。", "潮の匂いが、[みなとまち]｢湊町｣の石畳をぬらしている。"},
+    {"【ヴェルモラ】", "「今夜も灯りは消えないね。?K……シダレ、聞こえる？」"},
+    {"【シダレ】", "「聞こえているよ。波の音が少しうるさいだけ」"},
+    {"【灯台守の老人】", "「ふたりとも、夜明けまでに決めておくれ。", "　この灯りを消すか、守りつづけるかを」"},
+};
+const std::vector<const char*> kStoryRows = {"灯りを消す", "灯りを守る"};
+
+TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
+    const Branch& branch = GetParam();
+    if (!Play(branch)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
+    ASSERT_FALSE(timed_out_) << "the story did not lead back to the title; pages shown: " << g_log.pages.size()
+                             << ", choices: " << g_log.choices.size();
+
+    // The pages in the order shown: the title, perhaps the foreword, the
+    // story, the ending, and the title again.
+    std::vector<std::vector<std::string>> expected = {Sjis(kTitlePage)};
+    const bool foreword = branch.picks.front() == 1;
+    if (foreword) expected.push_back(Sjis(kForeword));
+    for (const auto& page : kStoryPages) expected.push_back(Sjis(page));
+    const size_t story_end = expected.size();
+    expected.push_back({});  // the ending's two pages, checked below
+    expected.push_back({});
+    expected.push_back(Sjis(kTitlePage));
+    ASSERT_EQ(g_log.pages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        if (i < story_end || i + 1 == expected.size()) {
+            EXPECT_EQ(g_log.pages[i].lines, expected[i]);
+        } else {
+            EXPECT_EQ(g_log.pages[i].scenario, 48);
+            EXPECT_EQ(g_log.pages[i].label, branch.endingLabels[i - story_end]);
+            EXPECT_EQ(g_log.pages[i].ending, branch.ending);
+        }
+    }
+    EXPECT_EQ(g_log.pages.front().scenario, 5);
+    EXPECT_EQ(g_log.pages.back().scenario, 5);
+    // Only the first spoken line has a voice, and it plays with the page.
+    for (size_t i = 0; i < g_log.pages.size(); ++i) {
+        const bool spoken = i == (foreword ? 3u : 2u);
+        EXPECT_EQ(g_log.pages[i].voice, spoken ? 1 : -1) << "page " << i;
+    }
+
+    // The backlog logged every line as shown, ruby included: the story's
+    // first page stands there as written, its two lines one after the other.
+    const std::vector<std::string>& logged = g_log.backlog;
+    const std::vector<std::string> first = Sjis(kStoryPages[0]);
+    bool found = false;
+    for (size_t i = 0; i + 1 < logged.size() && !found; ++i) found = logged[i] == first[0] && logged[i + 1] == first[1];
+    EXPECT_TRUE(found) << "the story's first page is not in the backlog of " << logged.size() << " lines";
+
+    // The group ruby's brackets are the single bytes 0xA2 and 0xA3.
+    const std::string& ruby_line = g_log.pages[foreword ? 2 : 1].lines[1];
+    EXPECT_NE(ruby_line.find(Utf8ToSjis("[みなとまち]") + "\xA2"), std::string::npos);
+    EXPECT_NE(ruby_line.find('\xA3'), std::string::npos);
+
+    // Every choice showed its box with the rows queued for it and gave the
+    // row planned.
+    ASSERT_EQ(g_log.choices.size(), branch.picks.size());
+    for (size_t i = 0; i < g_log.choices.size(); ++i) {
+        SCOPED_TRACE("choice " + std::to_string(i));
+        const Choice& c = g_log.choices[i];
+        const bool story = i + 1 == g_log.choices.size();
+        EXPECT_EQ(c.scenario, story ? 48 : 5);
+        EXPECT_EQ(c.rows, Sjis(story ? kStoryRows : kTitleRows));
+        EXPECT_EQ(c.result, branch.picks[i]);
+        EXPECT_TRUE(c.box_shown) << "the choice box was not on the screen in the game's skin";
+    }
+
+    // Read marks: every page passed, none of the ending not taken.
+    for (s32 label : {0, 1}) EXPECT_TRUE(LabelRead(5, label)) << "title label " << label;
+    EXPECT_EQ(LabelRead(5, 2), foreword);
+    for (s32 label : {0, 1, 2, 3, 4}) EXPECT_TRUE(LabelRead(48, label)) << "story label " << label;
+    for (s32 label : branch.endingLabels) EXPECT_TRUE(LabelRead(48, label)) << "ending label " << label;
+    for (s32 label : branch.otherLabels) EXPECT_FALSE(LabelRead(48, label)) << "other ending label " << label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, SampleGame,
+    ::testing::Values(Branch{"ForewordThenTheLightGoesOut", {1, 0, 0}, 1, {10, 11}, {20, 21}},
+                      Branch{"TheLightIsKept", {0, 1}, 2, {20, 21}, {10, 11}}),
+    [](const ::testing::TestParamInfo<Branch>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmora

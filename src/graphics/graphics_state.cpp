@@ -1,6 +1,7 @@
 #include "graphics/graphics_state.h"
 
 #include "graphics/alpha_runs.h"
+#include "graphics/anim_channels.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"
 #include "graphics/raster_path.h"
@@ -13,6 +14,7 @@ namespace velmora {
 
 void ResetGraphicsState() {
     ResetSceneLayersState();
+    ResetAnimChannelsState();
     ResetGraphicsStandIns();
     ClearSurfaceHandles();
     ResetScriptColours();

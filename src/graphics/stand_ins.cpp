@@ -22,8 +22,6 @@ void FadeInScene(platform::Hwnd, s32, s32) {}
 
 s32 IsTransitionRunning() { return TransitionRunning; }
 
-void TickAnimChannels() {}
-
 s32 SpriteMotionRunning = 0;
 
 ScrollPaintRectState ScrollPaintRect;
@@ -52,8 +50,6 @@ s32 BoxBlurRows32(const Image& dst, const Image& src, s32) {
     if (src.bytesPerPixel != 4) return 0;
     return Blit(dst, Point{0, 0}, src, Rect{0, 0, src.width, src.height}, BlendMode::Copy);
 }
-
-void ResetAnimChannelTables() {}
 
 ScrollStateRecord ScrollState;
 s32 PanViewOffsetY = 0;

@@ -32,9 +32,6 @@ void FadeInScene(platform::Hwnd hwnd, s32 speed, s32 mix);
 // transition drivers, for the window procedure
 s32 IsTransitionRunning();
 
-// animation channels: one step of every due channel, on every wait pass
-void TickAnimChannels();
-
 // sprite motions: 1 while the motions animate
 extern s32 SpriteMotionRunning;
 
@@ -67,9 +64,6 @@ extern const s32 PatternSpeedTable[kPatternSpeedCount];
 // transition kernels: the horizontal box blur of a 32-bit picture (stands in
 // as a plain copy of src into dst)
 s32 BoxBlurRows32(const Image& dst, const Image& src, s32 radius);
-
-// animation channels: every channel idle
-void ResetAnimChannelTables();
 
 // panning: the pan record, its copy saved at the end of every pan, and the
 // picture row at the top of the view

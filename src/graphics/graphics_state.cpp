@@ -6,6 +6,7 @@
 #include "graphics/image_pool.h"
 #include "graphics/raster_path.h"
 #include "graphics/scene_layers.h"
+#include "graphics/sprite_motions.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
@@ -15,6 +16,7 @@ namespace velmora {
 void ResetGraphicsState() {
     ResetSceneLayersState();
     ResetAnimChannelsState();
+    SpriteMotionRunning = 0;
     ResetGraphicsStandIns();
     ClearSurfaceHandles();
     ResetScriptColours();

@@ -14,15 +14,12 @@ s32 ScreenBlanked = 0;
 s32 BlankColour = 0;
 s32 ScreenEffectMode = 0;
 
-s32 RunSpriteMotions(platform::Hwnd) { return 1; }
 void ReleaseEngineImages(platform::Hwnd hwnd) { ReleaseSceneImages(hwnd); }
 
 void FadeOutToColour(platform::Hwnd, s32, s32, s32) {}
 void FadeInScene(platform::Hwnd, s32, s32) {}
 
 s32 IsTransitionRunning() { return TransitionRunning; }
-
-s32 SpriteMotionRunning = 0;
 
 ScrollPaintRectState ScrollPaintRect;
 
@@ -64,7 +61,7 @@ s32 ShowTextWindowOnTop(s32) { return 1; }
 
 void ResetGraphicsStandIns() {
     SceneHidden = ScenePreparing = ScreenBlanked = BlankColour = ScreenEffectMode = 0;
-    TransitionRunning = BlankHalf = SpriteMotionRunning = 0;
+    TransitionRunning = BlankHalf = 0;
     ScrollPaintRect = ScrollPaintRectState{};
     ScrollState = ScrollStateRecord{};
     PanViewOffsetY = 0;

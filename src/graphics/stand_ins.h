@@ -19,8 +19,6 @@ extern s32 ScreenBlanked;
 extern s32 BlankColour;
 extern s32 ScreenEffectMode;
 
-// sprite motions
-s32 RunSpriteMotions(platform::Hwnd hwnd);
 // Every image the engine holds; the scene's share is ReleaseSceneImages, the
 // other subsystems' shares join here as they arrive.
 void ReleaseEngineImages(platform::Hwnd hwnd);
@@ -31,9 +29,6 @@ void FadeInScene(platform::Hwnd hwnd, s32 speed, s32 mix);
 
 // transition drivers, for the window procedure
 s32 IsTransitionRunning();
-
-// sprite motions: 1 while the motions animate
-extern s32 SpriteMotionRunning;
 
 // panning: the window last drawn from "scrollbuf", which WM_PAINT repaints
 struct ScrollPaintRectState {

@@ -4,6 +4,7 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
+#include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "media/music.h"
 #include "media/sound_ids.h"

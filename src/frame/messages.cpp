@@ -172,6 +172,8 @@ const char* WarningFormat(s32 kind) {
     return kind >= 0 && kind < kWarningKinds ? TheTexts().warning[kind].c_str() : "";
 }
 
+std::string WarningBoxCaption() { return WarningCaption(); }
+
 const char* FormatScenarioPosition() {
     FormatText(g_position_text, sizeof g_position_text, PieceText(Piece::Position), ScriptPosition.scenario,
                ScriptPosition.label, SaveCaption.title, BackgroundId);

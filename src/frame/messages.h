@@ -1,6 +1,8 @@
 // The numbered messages: fatal errors (which stop the engine), warnings,
 // questions and notices, the system-error box and the scenario position line.
 #pragma once
+#include <string>
+
 #include "base/types.h"
 #include "platform/win_defs.h"
 
@@ -54,6 +56,8 @@ s32 IsInstalledVersionAtMostOne();
 // empty text for a kind outside the table.
 const char* FatalErrorFormat(s32 kind);
 const char* WarningFormat(s32 kind);
+// The caption of the warning boxes: the product title and "　警告" (CP932).
+std::string WarningBoxCaption();
 
 void ResetMessagesState();
 

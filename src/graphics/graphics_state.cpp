@@ -1,10 +1,12 @@
 #include "graphics/graphics_state.h"
 
 #include "graphics/alpha_runs.h"
+#include "graphics/anim_channels.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"
 #include "graphics/raster_path.h"
 #include "graphics/scene_layers.h"
+#include "graphics/sprite_motions.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
@@ -16,6 +18,8 @@ namespace velmora {
 
 void ResetGraphicsState() {
     ResetSceneLayersState();
+    ResetAnimChannelsState();
+    SpriteMotionRunning = 0;
     ResetGraphicsStandIns();
     ClearSurfaceHandles();
     ResetScriptColours();

@@ -8,6 +8,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "graphics/anim_channels.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_cache.h"

@@ -8,16 +8,9 @@
 
 namespace velmora {
 
-s32 RunSpriteMotions(platform::Hwnd) { return 1; }
 void ReleaseEngineImages(platform::Hwnd hwnd) { ReleaseSceneImages(hwnd); }
 
-void TickAnimChannels() {}
-
-s32 SpriteMotionRunning = 0;
-
 ScrollPaintRectState ScrollPaintRect;
-
-void ResetAnimChannelTables() {}
 
 ScrollStateRecord ScrollState;
 s32 PanViewOffsetY = 0;
@@ -30,7 +23,6 @@ s32 EffectFrameShown = 0;
 
 
 void ResetGraphicsStandIns() {
-    SpriteMotionRunning = 0;
     ScrollPaintRect = ScrollPaintRectState{};
     ScrollState = ScrollStateRecord{};
     PanViewOffsetY = 0;

@@ -13,18 +13,10 @@ namespace velmora {
 struct Image;
 
 
-// sprite motions
-s32 RunSpriteMotions(platform::Hwnd hwnd);
 // Every image the engine holds; the scene's share is ReleaseSceneImages, the
 // other subsystems' shares join here as they arrive.
 void ReleaseEngineImages(platform::Hwnd hwnd);
 
-
-// animation channels: one step of every due channel, on every wait pass
-void TickAnimChannels();
-
-// sprite motions: 1 while the motions animate
-extern s32 SpriteMotionRunning;
 
 // panning: the window last drawn from "scrollbuf", which WM_PAINT repaints
 struct ScrollPaintRectState {
@@ -38,9 +30,6 @@ struct ScrollPaintRectState {
 extern ScrollPaintRectState ScrollPaintRect;
 
 
-
-// animation channels: every channel idle
-void ResetAnimChannelTables();
 
 // panning: the pan record, its copy saved at the end of every pan, and the
 // picture row at the top of the view

@@ -4,6 +4,7 @@
 
 #include "frame/settings.h"
 #include "frame/main_window.h"
+#include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "script/commands.h"
 #include "script/expression.h"

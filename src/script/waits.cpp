@@ -6,6 +6,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "graphics/anim_channels.h"
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
 #include "media/music.h"

@@ -10,6 +10,7 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
+#include "graphics/anim_channels.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"

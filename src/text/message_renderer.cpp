@@ -7,6 +7,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "graphics/anim_channels.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
@@ -365,7 +366,11 @@ void ShowMessage(platform::Hwnd hwnd, s32 mode, s32 n) {
     }
     const s32 speed = Settings.speed;
     if (mode == 2 || mode == 3) Settings.speed = 0;
-    if (mode == 4 && n >= 0 && n < kAnimChannelCount && AnimChannelParams[n].animation != -1) RestartAnimChannel(n);
+    if (mode == 4 && n >= 0 && n < kAnimChannelCount && AnimChannelParams[n].animation != -1) {
+        // Plays the channel again while the text shows.
+        AnimChannelTable[n].current = AnimChannelTable[n].frame_count;
+        AnimChannelTable[n].stop_request = 0;
+    }
     ResetWindowText(hwnd, 0);
     RenderMessage(hwnd, mode >= 1 && mode <= 3 ? 1 : 0, kRenderLive);
     CurrentVoiceId = -1;

@@ -85,9 +85,6 @@ Point ScalePointToCanvas(Point window) { return window; }
 // Nothing is logged yet.
 s32 BacklogLineVoice(s32) { return -1; }
 
-AnimChannelParamsRecord AnimChannelParams[kAnimChannelCount];
-void RequestAnimStop(platform::Hwnd, s32) {}
-void RestartAnimChannel(s32) {}
 
 // The speaker value below 5, else 4, against the "voicechr" mask.
 bool IsSpeakerVoiceEnabled(s32 bits) { return ((bits < 5 ? bits : 4) & Settings.voicechr) != 0; }

@@ -106,20 +106,6 @@ s32 BacklogLineVoice(s32 ring_index);
 
 // Later callees of the text windows, the renderer and the page buffer.
 
-// animation channels: the start parameters of each channel (animation -1:
-// none), a polite stop, and the play request that the renderer makes while a
-// message shows (the channel's current frame set to its frame count)
-constexpr s32 kAnimChannelCount = 16;
-struct AnimChannelParamsRecord {
-    s16 animation = -1;
-    s16 channel = -1;
-    s16 mode = -1;
-    s16 alternate = -1;
-};
-extern AnimChannelParamsRecord AnimChannelParams[kAnimChannelCount];
-void RequestAnimStop(platform::Hwnd hwnd, s32 channel);
-void RestartAnimChannel(s32 channel);
-
 // sound ids and channel roles: what each channel plays, and whether a
 // speaker's voice is on ("voicechr")
 bool IsSpeakerVoiceEnabled(s32 bits);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,11 @@ public:
 
     std::vector<Point> probes;
     std::vector<Sample> samples;
+    // Called on every poll as well, for what the probes cannot see.
+    std::function<void(u32 time)> on_poll;
 
     void PollEvents(std::vector<platform::RawEvent>& out) override {
+        if (on_poll) on_poll(Now());
         if (!probes.empty() && platform::GetWindowPicture(MainWindow) != nullptr) {
             Sample s{Now(), {}};
             for (const Point& p : probes) s.pixels.push_back(Shown(p.x, p.y));

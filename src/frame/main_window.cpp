@@ -4,6 +4,7 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
+#include "graphics/panning.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/input.h"

@@ -3,6 +3,7 @@
 #include "graphics/blit.h"
 #include "graphics/kernels.h"
 #include "graphics/scene_layers.h"
+#include "platform/clock.h"
 #include "platform/windows.h"
 #include "text/stand_ins.h"
 
@@ -25,8 +26,6 @@ s32 IsTransitionRunning() { return TransitionRunning; }
 void TickAnimChannels() {}
 
 s32 SpriteMotionRunning = 0;
-
-ScrollPaintRectState ScrollPaintRect;
 
 s32 PresentRectIfNotEmpty(platform::Hwnd, Rect, s32) { return 1; }
 
@@ -55,24 +54,13 @@ s32 BoxBlurRows32(const Image& dst, const Image& src, s32) {
 
 void ResetAnimChannelTables() {}
 
-ScrollStateRecord ScrollState;
-s32 PanViewOffsetY = 0;
-
-s32 EffectMosaicCell = 0;
-s32 EffectScatterRadius = 0;
-s32 EffectScatterSeries = 0;
-s32 EffectSequenceDone = 0;
-s32 EffectFrameShown = 0;
-
 s32 ShowTextWindowOnTop(s32) { return 1; }
 
 void ResetGraphicsStandIns() {
     SceneHidden = ScenePreparing = ScreenBlanked = BlankColour = ScreenEffectMode = 0;
     TransitionRunning = BlankHalf = SpriteMotionRunning = 0;
-    ScrollPaintRect = ScrollPaintRectState{};
-    ScrollState = ScrollStateRecord{};
-    PanViewOffsetY = 0;
-    EffectMosaicCell = EffectScatterRadius = EffectScatterSeries = EffectSequenceDone = EffectFrameShown = 0;
 }
+
+s64 CalendarSeconds() { return platform::Milliseconds() / 1000; }
 
 }  // namespace velmora

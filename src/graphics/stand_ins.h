@@ -38,17 +38,6 @@ void TickAnimChannels();
 // sprite motions: 1 while the motions animate
 extern s32 SpriteMotionRunning;
 
-// panning: the window last drawn from "scrollbuf", which WM_PAINT repaints
-struct ScrollPaintRectState {
-    s32 x = 0;
-    s32 y = 0;
-    s32 width = 0;
-    s32 height = 0;
-    s32 source_x = 0;
-    s32 source_y = 0;
-};
-extern ScrollPaintRectState ScrollPaintRect;
-
 // transition drivers: presents a rectangle unless it is empty
 s32 PresentRectIfNotEmpty(platform::Hwnd hwnd, Rect rect, s32 immediate);
 
@@ -71,39 +60,14 @@ s32 BoxBlurRows32(const Image& dst, const Image& src, s32 radius);
 // animation channels: every channel idle
 void ResetAnimChannelTables();
 
-// panning: the pan record, its copy saved at the end of every pan, and the
-// picture row at the top of the view
-struct ScrollFields {
-    s16 active = 0;
-    s16 left = 0;
-    s16 top = 0;
-    s16 right = 0;
-    s16 bottom = 0;
-    s16 view_x = 0;
-    s16 view_y = 0;
-    s16 step = 0;
-    s16 seconds = 0;
-};
-struct ScrollStateRecord {
-    ScrollFields fields;
-    s32 picture_width = 0;
-    s32 picture_height = 0;
-    ScrollFields saved;
-};
-extern ScrollStateRecord ScrollState;
-extern s32 PanViewOffsetY;
-
-// animation-surface frame effects: what was built and shown
-extern s32 EffectMosaicCell;
-extern s32 EffectScatterRadius;
-extern s32 EffectScatterSeries;
-extern s32 EffectSequenceDone;
-extern s32 EffectFrameShown;
-
 // text windows: the window moved to the top of the shown ones
 s32 ShowTextWindowOnTop(s32 id);
 
 // Every value above back to its start (tests).
 void ResetGraphicsStandIns();
+
+// saves: the calendar time in seconds (stands in with the millisecond
+// clock's seconds, so that it is virtual on the headless backend)
+s64 CalendarSeconds();
 
 }  // namespace velmora

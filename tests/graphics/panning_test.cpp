@@ -13,26 +13,11 @@
 #include "graphics/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "pan_pictures.h"
 #include "scene_fixture.h"
 
 namespace velmora::scene_test {
 namespace {
-
-// Every pixel of a test picture differs from every other below 4096 x 4096.
-u32 PicColour(s32 x, s32 y) {
-    return static_cast<u32>(y & 0xFF) << 16 | static_cast<u32>((y >> 8 & 0xF) | (x >> 8 & 0xF) << 4) << 8 |
-           static_cast<u32>(x & 0xFF);
-}
-
-testing::PngPicture PanPicture(u32 width, u32 height) {
-    testing::PngPicture p;
-    p.width = width;
-    p.height = height;
-    p.samples.resize(p.RowBytes() * height);
-    for (u32 y = 0; y < height; ++y)
-        for (u32 x = 0; x < width; ++x) testing::SetPicturePixel(&p, x, y, PicColour(x, y));
-    return p;
-}
 
 enum Picture : s32 { kTall = 0, kWide = 1, kExact = 2, kTenTaller = 3 };
 
@@ -290,6 +275,24 @@ TEST_F(PanTest, ContinueCgScrollPansTheStoredPictureAndDoublesTheStepWhenTooSlow
     EXPECT_EQ(PanViewOffsetY, 400);
     EXPECT_EQ(Surface(kSurfaceCgBuf).height, 600);
     EXPECT_TRUE(ShowsWindow(Surface(kSurfaceMainBuf), Point{0, 400}));
+}
+
+TEST_F(PanTest, TallPictureRisesAndThenFadesToBlack) {
+    screen.probes = kProbes;
+    ASSERT_EQ(ScrollCg(MainWindow, kTall, 0, 0, 800, 600, 0, 1, 0, 2, 10, 0, 1), 1);
+    SampleNow();
+    // The plain window rises until 28 steps before the top; from there every
+    // frame is darker, and the last nearly black.
+    std::vector<s32> shown = ShownPositions(0, 400, 10);
+    std::vector<s32> want;
+    for (s32 p = 0; p < 120; p += 10) want.push_back(p);
+    want.push_back(-1);
+    EXPECT_EQ(shown, want);
+    for (s32 y = 0; y < 600; y += 13)
+        for (s32 x = 0; x < 800; x += 17) ASSERT_EQ(Shown(x, y) & 0xF8F8F8, 0u) << x << "," << y;
+    // The view rests at the top.
+    EXPECT_EQ(ScrollState.fields.view_y, 0);
+    EXPECT_EQ(PanViewOffsetY, 0);
 }
 
 TEST_F(PanTest, FailedSurfaceIsFatalWithItsName) {

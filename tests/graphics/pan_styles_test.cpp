@@ -1,0 +1,158 @@
+// The entry and exit styles of the blocking pans: the fade byte order and
+// levels, where the fade-ins end, the slide-out, the whole pixel buffer
+// faded, and every entry and exit combined in every direction.
+#include <algorithm>
+#include <vector>
+
+#include "frame/main_window.h"
+#include "graphics/pan_styles.h"
+#include "graphics/panning.h"
+#include "graphics/stand_ins.h"
+#include "pan_pictures.h"
+#include "platform/canvas.h"
+
+namespace velmora::scene_test {
+namespace {
+
+TEST(FadeBytes, EachPassTreatsEveryByteOnceAndTheLevelsEndAsExpected) {
+    std::vector<u8> bytes(23, 255);
+    LowerFadeBytes(bytes.data(), 23, 0, 31, 32);
+    for (s32 i = 0; i < 23; ++i) EXPECT_EQ(bytes[i], i % 7 == 0 ? 224 : 255) << i;
+    for (s32 k = 1; k < kFadeSubSteps; ++k) LowerFadeBytes(bytes.data(), 23, k, 31, 32);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 224), 23);
+
+    struct Case {
+        s32 passes, amount, floor;
+        u8 from, to;
+    };
+    for (const Case& c : {Case{8, 31, 32, 255, 7}, Case{8, 31, 32, 200, 0}, Case{2, 127, 128, 255, 1},
+                          Case{2, 127, 128, 200, 0}}) {
+        u8 b = c.from;
+        for (s32 pass = 0; pass < c.passes; ++pass)
+            for (s32 k = 0; k < kFadeSubSteps; ++k) LowerFadeBytes(&b, 1, k, c.amount, c.floor);
+        EXPECT_EQ(b, c.to) << c.passes << " passes from " << s32{c.from};
+    }
+    // Raising stops at the picture's own byte.
+    u8 dark[2] = {0, 0};
+    const u8 limit[2] = {200, 255};
+    for (s32 pass = 0; pass < 4; ++pass)
+        for (s32 k = 0; k < kFadeSubSteps; ++k) RaiseFadeBytes(dark, limit, 2, k, 63);
+    EXPECT_EQ(dark[0], 200);
+    EXPECT_EQ(dark[1], 252);
+}
+
+class PanStyles : public SceneTest {
+protected:
+    void MakePicture(s32 width, s32 height) {
+        ASSERT_EQ(CreateSurface24(MainWindow, width, height, kSurfaceCgBuf), 1);
+        ASSERT_EQ(CreateSurface24(MainWindow, width, height, kSurfaceScrollBuf), 1);
+        DestroySurface(kSurfaceCgBuf3);
+        ASSERT_EQ(EnsureCgBuf3(MainWindow, width, height), 1);
+        PaintPanPicture(Surface(kSurfaceCgBuf));
+        PaintPanPicture(Surface(kSurfaceScrollBuf));
+    }
+
+    // Paint rectangles exactly the window's.
+    s32 WindowPaints(const Rect& window) const {
+        s32 n = 0;
+        for (const Rect& r : PaintRects()) n += r == window;
+        return n;
+    }
+};
+
+TEST_F(PanStyles, FadeInsEndTwentyEightAndFourteenStepsIn) {
+    MakePicture(800, 700);
+    SetPixelAt(Surface(kSurfaceCgBuf), 7, 7, 0xFFFFFF);
+    const PanWindow pan{0, 0, 0, 800, 600, 800, 700};
+    EXPECT_EQ(DitherFadeInScroll(MainWindow, pan, 4), 112);
+    // Four passes of 63 over a new, black work copy.
+    EXPECT_EQ(PixelAt(Surface(kSurfaceCgBuf3), 300, 10), PicColour(300, 10));
+    EXPECT_EQ(PixelAt(Surface(kSurfaceCgBuf3), 7, 7), 0xFCFCFCu);
+    DestroySurface(kSurfaceCgBuf3);
+    ASSERT_EQ(EnsureCgBuf3(MainWindow, 800, 700), 1);
+    EXPECT_EQ(QuickFadeInScroll(MainWindow, pan, 4), 56);
+    // Cancelled: -1.
+    CancelRequest = 1;
+    EXPECT_EQ(QuickFadeInScroll(MainWindow, pan, 4), -1);
+}
+
+TEST_F(PanStyles, SlideOutOfASixHundredWindowAtStepTenTakesSixtyOneStepsAndEndsBlack) {
+    MakePicture(800, 700);
+    FillSurface(kSurfaceMainBuf, 0x336699);
+    platform::ClearCanvasEvents();
+    const PanWindow pan{0, 0, 0, 800, 600, 800, 700};
+    EXPECT_GE(SlideOutScroll(MainWindow, pan, 10, 0), 0);
+    EXPECT_EQ(WindowPaints(Rect{0, 0, 800, 600}), 61);
+    for (s32 y = 0; y < 600; y += 29) EXPECT_EQ(PixelAt(Surface(kSurfaceMainBuf), 401, y), 0u) << y;
+    EXPECT_EQ(Shown(401, 599), 0u);
+}
+
+TEST_F(PanStyles, FadeTreatsTheWholeBufferOfAnOddWidth) {
+    MakePicture(802, 600);
+    FillImageRect(Surface(kSurfaceCgBuf), Rect{0, 0, 802, 600}, 0xFFFFFFFF, BlendMode::Copy);
+    const PanWindow pan{0, 0, 0, 800, 600, 802, 600};
+    EXPECT_GE(DitherFadeOutScroll(MainWindow, 0, pan, 0, 2, 0), 0);
+    for (Point p : {Point{0, 0}, Point{801, 0}, Point{400, 1}, Point{0, 599}, Point{801, 599}})
+        EXPECT_EQ(PixelAt(Surface(kSurfaceCgBuf), p.x, p.y), 0x070707u) << p.x << "," << p.y;
+}
+
+// Every entry with every exit in every direction, in a small window away
+// from the canvas edges: nothing is drawn outside the window, and the window
+// ends as the exit style says.
+TEST_F(PanStyles, EveryEntryAndExitInEveryDirection) {
+    constexpr u32 kMarker = 0x5A3C1E;
+    const Rect window{100, 50, 200, 130};
+    for (s32 direction = 0; direction < 4; ++direction) {
+        const bool vertical = direction < 2;
+        const s32 pw = vertical ? 100 : 300, ph = vertical ? 300 : 80;
+        const PanWindow pan{direction, window.left, window.top, 100, 80, pw, ph};
+        const Point end = pan.EndSource();
+        for (s32 entry = 0; entry <= 5; ++entry) {
+            for (s32 exit = 0; exit <= 4; ++exit) {
+                SCOPED_TRACE(::testing::Message() << "direction " << direction << " entry " << entry << " exit "
+                                                  << exit);
+                MakePicture(pw, ph);
+                FillSurface(kSurfaceMainBuf, kMarker);
+                platform::ClearCanvasEvents();
+                ScreenEffectMode = 1;
+                const s32 r = direction == 0   ? ScrollCgUp(MainWindow, pw, ph, 100, 50, 200, 130, entry, exit, 10, 1, 0)
+                              : direction == 1 ? ScrollCgDown(MainWindow, pw, ph, 100, 50, 200, 130, entry, exit, 10, 1, 0)
+                              : direction == 2 ? ScrollCgRight(MainWindow, pw, ph, 100, 50, 200, 130, entry, exit, 10)
+                                               : ScrollCgLeft(MainWindow, pw, ph, 100, 50, 200, 130, entry, exit, 10);
+                ASSERT_EQ(r, 1);
+                const Image& main = Surface(kSurfaceMainBuf);
+                for (Point p : {Point{99, 50}, Point{200, 129}, Point{150, 49}, Point{150, 130}, Point{0, 0}})
+                    ASSERT_EQ(PixelAt(main, p.x, p.y), kMarker) << p.x << "," << p.y;
+                // What reached the window, at most the row below it that
+                // every presentation adds; the plain downward pan repaints
+                // the whole window from "virtualbuf" at each step.
+                for (const platform::CanvasEvent& e : platform::CanvasEvents()) {
+                    if (e.hwnd != MainWindow) continue;
+                    if (direction == 1 && entry <= 1 && exit <= 1 && e.rect == Rect{0, 0, 800, 600}) continue;
+                    ASSERT_GE(e.rect.left, window.left);
+                    ASSERT_GE(e.rect.top, window.top);
+                    ASSERT_LE(e.rect.right, window.right);
+                    ASSERT_LE(e.rect.bottom, window.bottom + 1);
+                }
+                const bool panned = entry <= 4;
+                bool all = true;
+                for (s32 y = 50; y < 130; y += 3) {
+                    for (s32 x = 100; x < 200; x += 3) {
+                        const u32 v = PixelAt(main, x, y);
+                        const u32 picture = PicColour(x - 100 + end.x, y - 50 + end.y);
+                        if (exit <= 1) all = all && v == picture;
+                        else if (exit == 2 && panned) all = all && (v & 0xF8F8F8) == 0;
+                        else if (exit == 3 && panned) all = all && v == 0;
+                        else if (exit == 4 && entry != 2 && entry != 4) all = all && v == kMarker;
+                        else if (exit >= 2 && !panned) all = all && v == kMarker;
+                    }
+                }
+                EXPECT_TRUE(all);
+                EXPECT_EQ(ScreenEffectMode, exit == 0 ? 0 : 1);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::scene_test

@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "pan_pictures.h"
 #include "scene_fixture.h"
+#include "support/image_pixels.h"
 
 namespace velmora::scene_test {
 namespace {
@@ -293,6 +294,41 @@ TEST_F(PanTest, TallPictureRisesAndThenFadesToBlack) {
     // The view rests at the top.
     EXPECT_EQ(ScrollState.fields.view_y, 0);
     EXPECT_EQ(PanViewOffsetY, 0);
+}
+
+TEST_F(PanTest, PartsPanUnderTheOverlayInBothDirections) {
+    testing::PngPicture overlay = testing::SolidPicture(800, 600, true, 0);
+    for (u32 y = 0; y < 10; ++y)
+        for (u32 x = 0; x < 10; ++x) testing::SetPicturePixel(&overlay, x, y, 0xFF0000FF);
+    ASSERT_TRUE(testing::WritePictureArchive(Game("pall0.dat"),
+                                             {PanPicture(200, 400), overlay, PanPicture(500, 100), overlay}));
+    struct Case {
+        s32 number, x, direction;
+        Point probe;         // inside the window
+        Point end;           // the picture's point at the window's corner at the end
+        Point source_at_40;  // and 40 px into the pan
+    };
+    for (const Case& c : {Case{0, 100, 1, {150, 20}, {0, 300}, {0, 40}}, Case{2, 0, 3, {20, 50}, {0, 0}, {260, 0}}}) {
+        SCOPED_TRACE(c.direction);
+        FillSurface(kSurfaceMainBuf, 0x123456);
+        ASSERT_EQ(ScrollPartsWithOverlay(MainWindow, c.number, c.x, 0, 200, 100, c.direction, 0, 0, 0, 40, 0), 1);
+        const Image& main = Surface(kSurfaceMainBuf);
+        const Point start = c.direction == 1 ? Point{0, 0} : Point{300, 0};
+        EXPECT_EQ(PixelAt(main, c.probe.x, c.probe.y), PicColour(c.probe.x - c.x + start.x, c.probe.y + start.y));
+        EXPECT_TRUE(testing::NearColour(PixelAt(main, 5, 5), 0x0000FF));
+        EXPECT_EQ(PixelAt(main, 400, 300), 0x123456u);
+        screen.samples.clear();
+        screen.probes = {c.probe};
+        ASSERT_EQ(ScrollPartsWithOverlay(MainWindow, c.number, c.x, 0, 200, 100, c.direction, 1, 0, 0, 40, 0), 1);
+        bool seen = false;
+        const u32 at_40 = PicColour(c.probe.x - c.x + c.source_at_40.x, c.probe.y + c.source_at_40.y);
+        for (const SamplingBackend::Sample& s : screen.samples) seen = seen || s.pixels[0] == at_40;
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(PixelAt(main, c.probe.x, c.probe.y), PicColour(c.probe.x - c.x + c.end.x, c.probe.y + c.end.y));
+        EXPECT_TRUE(testing::NearColour(PixelAt(main, 5, 5), 0x0000FF));
+        EXPECT_EQ(PixelAt(main, 400, 300), 0x123456u);
+        EXPECT_EQ(Shown(c.probe.x, c.probe.y), PixelAt(main, c.probe.x, c.probe.y));
+    }
 }
 
 TEST_F(PanTest, FailedSurfaceIsFatalWithItsName) {

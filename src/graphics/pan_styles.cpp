@@ -1,6 +1,7 @@
 #include "graphics/pan_styles.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame/stand_ins.h"
 #include "graphics/compose.h"
@@ -25,6 +26,18 @@ constexpr s64 kQuickFadeSteps = 13;
 constexpr s32 kSlideHoldMs = 1000;
 
 s32 Narrow32(s64 v) { return static_cast<s32>(std::clamp<s64>(v, INT32_MIN, INT32_MAX)); }
+
+// Sixteen bytes at a time: the dither order repeats every 7 x 16 bytes, so a
+// sub-step is seven fixed masks over each block.
+using Bytes16 = u8 __attribute__((vector_size(16)));
+constexpr s64 kFadeBlock = 16 * kFadeSubSteps;
+
+// The amount at the bytes of a block that the sub-step treats, 0 elsewhere.
+void FadeMasks(s32 sub_step, s32 amount, Bytes16 masks[kFadeSubSteps]) {
+    const u8 a = static_cast<u8>(std::clamp(amount, 0, 255));
+    for (s32 j = 0; j < kFadeSubSteps; ++j)
+        for (s32 b = 0; b < 16; ++b) masks[j][b] = (16 * j + b) % kFadeSubSteps == kFadeByteOrder[sub_step] ? a : 0;
+}
 
 // A step's window copied into "mainbuf" and presented.
 s32 Present(platform::Hwnd hwnd, s32 surface, s64 x, s64 y, s64 width, s64 height, Point source) {
@@ -115,11 +128,11 @@ s64 FadeIn(platform::Hwnd hwnd, const PanWindow& pan, s32 step, s32 passes, s32 
 }
 
 s64 FadeOut(platform::Hwnd hwnd, const PanWindow& pan, bool rolled, s64 p, s32 step, s32 wait, s32 passes,
-            s32 amount, s32 floor) {
+            s32 amount) {
     const Image& picture = *SurfaceImage(kSurfaceCgBuf);
     const s64 size = picture.bits != nullptr ? ImageByteSize(picture) : 0;
     return FadePasses(
-        hwnd, passes, [&](s32 k) { LowerFadeBytes(picture.bits, size, k, amount, floor); }, kSurfaceCgBuf, pan,
+        hwnd, passes, [&](s32 k) { LowerFadeBytes(picture.bits, size, k, amount); }, kSurfaceCgBuf, pan,
         rolled, p, step, wait);
 }
 
@@ -182,15 +195,41 @@ s32 DrawRolledWindow(platform::Hwnd hwnd, s32 surface, const PanWindow& pan, s64
 }
 
 void RaiseFadeBytes(u8* to, const u8* limit, s64 size, s32 sub_step, s32 amount) {
-    for (s64 i = kFadeByteOrder[sub_step]; i < size; i += kFadeSubSteps) {
-        const s32 v = to[i] + amount;
-        to[i] = static_cast<u8>(std::min<s32>(v, limit[i]));
+    Bytes16 m[kFadeSubSteps];
+    FadeMasks(sub_step, amount, m);
+    s64 i = 0;
+    for (; i + kFadeBlock <= size; i += kFadeBlock) {
+        for (s32 j = 0; j < kFadeSubSteps; ++j) {
+            Bytes16 v, cap;
+            std::memcpy(&v, to + i + 16 * j, 16);
+            std::memcpy(&cap, limit + i + 16 * j, 16);
+            Bytes16 sum = v + m[j];
+            sum |= reinterpret_cast<Bytes16>(sum < v);  // saturated
+            const Bytes16 below = reinterpret_cast<Bytes16>(sum < cap);
+            const Bytes16 raised = (sum & below) | (cap & ~below);
+            const Bytes16 treated = reinterpret_cast<Bytes16>(m[j] != 0);
+            const Bytes16 r = (raised & treated) | (v & ~treated);
+            std::memcpy(to + i + 16 * j, &r, 16);
+        }
     }
+    for (; i < size; ++i)
+        if (i % kFadeSubSteps == kFadeByteOrder[sub_step]) to[i] = static_cast<u8>(std::min<s32>(to[i] + amount, limit[i]));
 }
 
-void LowerFadeBytes(u8* bytes, s64 size, s32 sub_step, s32 amount, s32 floor) {
-    for (s64 i = kFadeByteOrder[sub_step]; i < size; i += kFadeSubSteps)
-        bytes[i] = bytes[i] < floor ? 0 : static_cast<u8>(bytes[i] - amount);
+void LowerFadeBytes(u8* bytes, s64 size, s32 sub_step, s32 amount) {
+    Bytes16 m[kFadeSubSteps];
+    FadeMasks(sub_step, amount, m);
+    s64 i = 0;
+    for (; i + kFadeBlock <= size; i += kFadeBlock) {
+        for (s32 j = 0; j < kFadeSubSteps; ++j) {
+            Bytes16 v;
+            std::memcpy(&v, bytes + i + 16 * j, 16);
+            const Bytes16 r = (v - m[j]) & reinterpret_cast<Bytes16>(v >= m[j]);
+            std::memcpy(bytes + i + 16 * j, &r, 16);
+        }
+    }
+    for (; i < size; ++i)
+        if (i % kFadeSubSteps == kFadeByteOrder[sub_step]) bytes[i] = bytes[i] <= amount ? 0 : static_cast<u8>(bytes[i] - amount);
 }
 
 void CrossfadeInScrollStart(platform::Hwnd hwnd, s32 left, s32 top, s32 width, s32 height, s32 source_x,
@@ -220,11 +259,11 @@ s64 DitherFadeOutScroll(platform::Hwnd hwnd, s32 kind, const PanWindow& pan, s64
     if (kind < 0 || kind > 5) return position;
     PanWindow window = pan;
     window.direction = kFadeWindows[kind].direction;
-    return FadeOut(hwnd, window, kFadeWindows[kind].rolled, position, step, wait, kDitherOutPasses, 31, 32);
+    return FadeOut(hwnd, window, kFadeWindows[kind].rolled, position, step, wait, kDitherOutPasses, 31);
 }
 
 s64 QuickFadeOutScroll(platform::Hwnd hwnd, const PanWindow& pan, s64 position, s32 step) {
-    return FadeOut(hwnd, pan, false, position, step, 1, kQuickPasses, 127, 128);
+    return FadeOut(hwnd, pan, false, position, step, 1, kQuickPasses, 127);
 }
 
 s64 SlideInScroll(platform::Hwnd hwnd, const PanWindow& pan, s32 rolled, s64 position, s32 step, s32 wait) {

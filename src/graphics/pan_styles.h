@@ -47,10 +47,10 @@ s32 DrawRolledWindow(platform::Hwnd hwnd, s32 surface, const PanWindow& pan, s64
 constexpr s32 kFadeSubSteps = 7;
 constexpr s32 kFadeByteOrder[kFadeSubSteps] = {0, 5, 2, 6, 3, 4, 1};
 // One sub-step on a buffer: raise each treated byte of `to` by `amount` but
-// not above the same byte of `limit`; or lower each by `amount`, bytes below
-// `floor` becoming 0.
+// not above the same byte of `limit`; or lower each by `amount`, a byte not
+// above it becoming 0. Amounts are 0-255.
 void RaiseFadeBytes(u8* to, const u8* limit, s64 size, s32 sub_step, s32 amount);
-void LowerFadeBytes(u8* bytes, s64 size, s32 sub_step, s32 amount, s32 floor);
+void LowerFadeBytes(u8* bytes, s64 size, s32 sub_step, s32 amount);
 
 void CrossfadeInScrollStart(platform::Hwnd hwnd, s32 left, s32 top, s32 width, s32 height, s32 source_x,
                             s32 source_y);

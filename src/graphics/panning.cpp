@@ -80,20 +80,6 @@ Rect WindowRect(const PanWindow& pan) {
     return Rect{pan.left, pan.top, Narrow32(s64{pan.left} + pan.width), Narrow32(s64{pan.top} + pan.height)};
 }
 
-// One step of a vertical plain pan: the new window into "virtualbuf", the
-// window's picture moved by `moved` rows (up: scrolled down, and only the
-// uncovered strip repainted; down: repainted whole), and the upload.
-void DrawVerticalStep(platform::Hwnd hwnd, const PanWindow& pan, Point source, s32 moved) {
-    ScrollPaintRect = ScrollPaintRectState{pan.left, pan.top, pan.width, pan.height, source.x, source.y};
-    CopySurface(kSurfaceVirtualBuf, kSurfaceCgBuf, pan.left, pan.top, pan.width, pan.height, source.x, source.y);
-    const Rect window = WindowRect(pan);
-    Rect uncovered{};
-    if (pan.direction == 0) uncovered = platform::ScrollWindowPicture(hwnd, window, 0, moved);
-    UploadFrameToTextures(hwnd, SurfaceImage(kSurfaceVirtualBuf), &window);
-    platform::InvalidateRect(hwnd, pan.direction == 0 ? &uncovered : nullptr);
-    platform::UpdateWindow(hwnd);
-}
-
 // One step of a horizontal plain pan: straight into the window.
 void DrawHorizontalStep(platform::Hwnd hwnd, const PanWindow& pan, Point source) {
     ScrollPaintRect = ScrollPaintRectState{pan.left, pan.top, pan.width, pan.height, source.x, source.y};
@@ -194,6 +180,17 @@ void FinishScroll(platform::Hwnd hwnd, s32 exit, s32 x, s32 y, s32 width, s32 he
     }
 }
 
+void DrawVerticalPanStep(platform::Hwnd hwnd, const PanWindow& pan, Point source, s32 moved) {
+    ScrollPaintRect = ScrollPaintRectState{pan.left, pan.top, pan.width, pan.height, source.x, source.y};
+    CopySurface(kSurfaceVirtualBuf, kSurfaceCgBuf, pan.left, pan.top, pan.width, pan.height, source.x, source.y);
+    const Rect window = WindowRect(pan);
+    Rect uncovered{};
+    if (pan.direction == 0) uncovered = platform::ScrollWindowPicture(hwnd, window, 0, moved);
+    UploadFrameToTextures(hwnd, SurfaceImage(kSurfaceVirtualBuf), &window);
+    platform::InvalidateRect(hwnd, pan.direction == 0 ? &uncovered : nullptr);
+    platform::UpdateWindow(hwnd);
+}
+
 void RunPlainPan(platform::Hwnd hwnd, const PanWindow& pan, s32 step, s32 wait, s32 seconds, u32 start) {
     const s64 distance = pan.Distance();
     const s64 steps = distance / step;
@@ -205,7 +202,7 @@ void RunPlainPan(platform::Hwnd hwnd, const PanWindow& pan, s32 step, s32 wait, 
         const Point source = pan.SourceAt(next);
         if (pan.Vertical()) {
             if (!WaitBeforeStep(hwnd, start, k, steps, seconds, wait)) break;
-            DrawVerticalStep(hwnd, pan, source, Narrow32(next - p));
+            DrawVerticalPanStep(hwnd, pan, source, Narrow32(next - p));
         } else {
             DrawHorizontalStep(hwnd, pan, source);
             if (WaitScrollStep(hwnd, 1) == 0) break;

@@ -105,6 +105,10 @@ void FinishScroll(platform::Hwnd hwnd, s32 exit, s32 x, s32 y, s32 width, s32 he
 // "virtualbuf" and the window itself.
 struct PanWindow;
 void RunPlainPan(platform::Hwnd hwnd, const PanWindow& pan, s32 step, s32 wait, s32 seconds, u32 start);
+// One of its vertical steps: the window from `source` into "virtualbuf", the
+// window's picture moved by `moved` rows (up: scrolled, and only the strip
+// uncovered repainted; down: repainted whole), and the upload.
+void DrawVerticalPanStep(platform::Hwnd hwnd, const PanWindow& pan, Point source, s32 moved);
 
 // Every value above back to its start (tests).
 void ResetPanningState();

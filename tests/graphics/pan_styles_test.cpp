@@ -16,29 +16,32 @@ namespace {
 
 TEST(FadeBytes, EachPassTreatsEveryByteOnceAndTheLevelsEndAsExpected) {
     std::vector<u8> bytes(23, 255);
-    LowerFadeBytes(bytes.data(), 23, 0, 31, 32);
+    LowerFadeBytes(bytes.data(), 23, 0, 31);
     for (s32 i = 0; i < 23; ++i) EXPECT_EQ(bytes[i], i % 7 == 0 ? 224 : 255) << i;
-    for (s32 k = 1; k < kFadeSubSteps; ++k) LowerFadeBytes(bytes.data(), 23, k, 31, 32);
+    for (s32 k = 1; k < kFadeSubSteps; ++k) LowerFadeBytes(bytes.data(), 23, k, 31);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 224), 23);
 
+    // Whole blocks and the tail alike: 1000 bytes of the same value.
     struct Case {
-        s32 passes, amount, floor;
+        s32 passes, amount;
         u8 from, to;
     };
-    for (const Case& c : {Case{8, 31, 32, 255, 7}, Case{8, 31, 32, 200, 0}, Case{2, 127, 128, 255, 1},
-                          Case{2, 127, 128, 200, 0}}) {
-        u8 b = c.from;
+    for (const Case& c : {Case{8, 31, 255, 7}, Case{8, 31, 200, 0}, Case{2, 127, 255, 1}, Case{2, 127, 200, 0}}) {
+        std::vector<u8> b(1000, c.from);
         for (s32 pass = 0; pass < c.passes; ++pass)
-            for (s32 k = 0; k < kFadeSubSteps; ++k) LowerFadeBytes(&b, 1, k, c.amount, c.floor);
-        EXPECT_EQ(b, c.to) << c.passes << " passes from " << s32{c.from};
+            for (s32 k = 0; k < kFadeSubSteps; ++k) LowerFadeBytes(b.data(), 1000, k, c.amount);
+        EXPECT_EQ(std::count(b.begin(), b.end(), c.to), 1000) << c.passes << " passes from " << s32{c.from};
     }
-    // Raising stops at the picture's own byte.
-    u8 dark[2] = {0, 0};
-    const u8 limit[2] = {200, 255};
+    // Raising stops at the picture's own byte, and leaves untreated bytes alone.
+    std::vector<u8> dark(1000, 0);
+    std::vector<u8> limit(1000);
+    for (s32 i = 0; i < 1000; ++i) limit[i] = i % 3 == 0 ? 200 : 255;
     for (s32 pass = 0; pass < 4; ++pass)
-        for (s32 k = 0; k < kFadeSubSteps; ++k) RaiseFadeBytes(dark, limit, 2, k, 63);
-    EXPECT_EQ(dark[0], 200);
-    EXPECT_EQ(dark[1], 252);
+        for (s32 k = 0; k < kFadeSubSteps; ++k) RaiseFadeBytes(dark.data(), limit.data(), 1000, k, 63);
+    for (s32 i = 0; i < 1000; ++i) ASSERT_EQ(dark[i], i % 3 == 0 ? 200 : 252) << i;
+    std::vector<u8> bright(1000, 250);
+    RaiseFadeBytes(bright.data(), dark.data(), 1000, 0, 63);
+    for (s32 i = 0; i < 1000; ++i) ASSERT_EQ(bright[i], i % 7 == 0 ? dark[i] : 250) << i;
 }
 
 class PanStyles : public SceneTest {

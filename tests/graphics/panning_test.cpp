@@ -29,7 +29,7 @@ class PanTest : public SceneTest {
 protected:
     // Every clock read moves 10 ms, so the one-second calibration counts
     // a known number of frames.
-    explicit PanTest(u32 read_quantum = 10) : SceneTest(read_quantum) {}
+    explicit PanTest(u32 read_quantum = 10, u32 start_ms = 0) : SceneTest(read_quantum, start_ms) {}
 
     void SetUp() override {
         SceneTest::SetUp();
@@ -60,6 +60,20 @@ protected:
         SamplingBackend::Sample s{screen.Now(), {}};
         for (const Point& p : screen.probes) s.pixels.push_back(Shown(p.x, p.y));
         screen.samples.push_back(std::move(s));
+    }
+
+    // A downward pan with step 0 and seconds 0 on a picture 10 rows taller.
+    void PanDownTwoPixelsInTwoSeconds() {
+        screen.probes = kProbes;
+        const u32 start = screen.Now();
+        ASSERT_EQ(ScrollCg(MainWindow, kTenTaller, 0, 0, 800, 600, 1, 1, 0, 0, 0, 0, 0), 1);
+        SampleNow();
+        EXPECT_EQ(ShownPositions(1, 10, 2), (std::vector<s32>{0, 2, 4, 6, 8, 10}));
+        // A second of calibration, then five steps 400 ms apart from the pan's start.
+        const s32 spent = platform::ClockDiff(screen.Now(), start);
+        EXPECT_GE(spent, 1000 + 1600);
+        EXPECT_LT(spent, 1000 + 2000);
+        EXPECT_EQ(ScrollState.fields.step, 0);
     }
 
     // The window positions the sampled frames show, in order, each once; a
@@ -176,18 +190,14 @@ TEST_F(PanTest, PictureAsHighAsTheCanvasDrawsNoStepAndEndsOnItsTop) {
     EXPECT_TRUE(ShowsWindow(Surface(kSurfaceMainBuf), Point{0, 0}));
 }
 
-TEST_F(PanTest, DownwardPanWithoutStepOrSecondsPansTwoPixelsInTwoSeconds) {
-    screen.probes = kProbes;
-    const u32 start = screen.Now();
-    ASSERT_EQ(ScrollCg(MainWindow, kTenTaller, 0, 0, 800, 600, 1, 1, 0, 0, 0, 0, 0), 1);
-    SampleNow();
-    EXPECT_EQ(ShownPositions(1, 10, 2), (std::vector<s32>{0, 2, 4, 6, 8, 10}));
-    // A second of calibration, then five steps 400 ms apart from the pan's start.
-    const s32 spent = platform::ClockDiff(screen.Now(), start);
-    EXPECT_GE(spent, 1000 + 1600);
-    EXPECT_LT(spent, 1000 + 2000);
-    EXPECT_EQ(ScrollState.fields.step, 0);
-}
+// The same pan with the clock wrapping in the middle of it.
+class PanAcrossTheWrap : public PanTest {
+protected:
+    PanAcrossTheWrap() : PanTest(10, 0xFFFFFFFFu - 1500) {}
+};
+
+TEST_F(PanTest, DownwardPanWithoutStepOrSecondsPansTwoPixelsInTwoSeconds) { PanDownTwoPixelsInTwoSeconds(); }
+TEST_F(PanAcrossTheWrap, DownwardPanKeepsItsDeadlines) { PanDownTwoPixelsInTwoSeconds(); }
 
 TEST_F(PanTest, EveryStepOfEachPlainPanShowsThePicturesWindow) {
     for (s32 direction = 0; direction < 4; ++direction) {

@@ -317,6 +317,7 @@ s64 SlideOutScroll(platform::Hwnd hwnd, const PanWindow& pan, s32 step, s32 wait
 s32 RunBlockingPan(platform::Hwnd hwnd, const PanWindow& pan, s32 entry, s32 exit, s32 step, s32 wait,
                    s32 seconds) {
     const u32 start = platform::Milliseconds();
+    if (pan.Empty()) return 1;
     if (EnsureCgBuf3(hwnd, pan.picture_width, pan.picture_height) == 0) return 0;
     // A step of 0 or less would never reach the end.
     const s32 s = step > 0 ? step : kDefaultStep;

@@ -21,6 +21,8 @@ struct PanWindow {
     s32 picture_height = 0;
 
     bool Vertical() const { return direction < 2; }
+    // A window of no area shows nothing, and its pan would never end.
+    bool Empty() const { return width <= 0 || height <= 0; }
     // How far the plain window travels.
     s32 Distance() const { return Vertical() ? picture_height - height : picture_width - width; }
     // The picture's length along the pan, where the rolled up and left windows end.

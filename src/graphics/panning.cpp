@@ -239,7 +239,7 @@ s32 ScrollCg(platform::Hwnd hwnd, s32 number, s32 left, s32 top, s32 right, s32 
     ResetSceneObjects(hwnd);
     FreeButtonScreen();
     BackgroundLeft = left;
-    BackgroundId = number + kFirstPictureBackground;
+    BackgroundId = Narrow32(s64{number} + kFirstPictureBackground);
     if (LoadCg(hwnd, number, 0, &PictureWorkImage) == 0) return 0;
     const Image& picture = PictureWorkImage;
     const s32 width = picture.width, height = picture.height;
@@ -305,7 +305,7 @@ s32 ScrollCg(platform::Hwnd hwnd, s32 number, s32 left, s32 top, s32 right, s32 
             RunDirection(hwnd, pan, entry, exit, step, ScrollStepWait, seconds);
             ScreenEffectMode = 0;
             SetEndViewOffsets(pan, bottom, right);
-        } else if (mode == 2) {
+        } else if (mode == 2 && !pan.Empty()) {
             TimerScrollState = TimerScrollRecord{direction, 0, step, 0};
             ScreenEffectMode = 2;
             platform::SetTimer(MainWindow, kScrollTimerId, kScrollTimerMs, &ScrollTimerProc);
@@ -370,6 +370,7 @@ s32 ScrollPartsWithOverlay(platform::Hwnd hwnd, s32 number, s32 x, s32 y, s32 wi
     if (LoadParts(hwnd, number, &PictureWorkImage) == 0) return 0;
     const s32 pw = PictureWorkImage.width, ph = PictureWorkImage.height;
     const PanWindow pan{direction, x, y, width, height, pw, ph};
+    if (pan.Empty()) return 0;
     if (run == 0) {
         if (RecreateCgBuf(hwnd, kCanvasWidth, kCanvasHeight) == 0) return 0;
         CopySurface(kSurfaceCgBuf, SceneTargetSurface(), 0, 0, kCanvasWidth, kCanvasHeight, 0, 0);

@@ -341,6 +341,19 @@ TEST_F(PanTest, PartsPanUnderTheOverlayInBothDirections) {
     }
 }
 
+TEST_F(PanTest, WindowOfNoAreaPansNothingAndStartsNoTimer) {
+    const u32 start = screen.Now();
+    for (s32 mode : {1, 2}) {
+        ASSERT_EQ(ScrollCg(MainWindow, kTall, 0, 600, 800, -2000000000, 1, mode, 0, 0, 2, 0, 0), 1);
+        EXPECT_EQ(ScreenEffectMode, 0);
+    }
+    EXPECT_EQ(TimerScrollState.direction, -1);
+    ASSERT_TRUE(testing::WritePictureArchive(Game("pall0.dat"), {PanPicture(200, 400), PanPicture(8, 8)}));
+    EXPECT_EQ(ScrollPartsWithOverlay(MainWindow, 0, 0, 0, 200, -5, 1, 1, 0, 0, 2, 0), 0);
+    // Two calibrations and nothing else.
+    EXPECT_LT(platform::ClockDiff(screen.Now(), start), 2100);
+}
+
 TEST_F(PanTest, FailedSurfaceIsFatalWithItsName) {
     // A picture no surface can hold.
     ASSERT_TRUE(testing::WritePictureArchive(Game("gall0.dat"), {PanPicture(1, 1)}));

@@ -98,6 +98,8 @@ s32 CalcScrollWait(s32 length, s32 reach, s32 entry, s32 step, s32 seconds) {
         ScrollStepWait = 1;
         return 1;
     }
+    // A negative step pans as the default one does, and is timed as it.
+    step = UsableStep(step);
     const s64 distance = entry == 0 || entry == 1 ? s64{length} - reach : length;
     const s64 frame_ms = 1000 / std::max(ScrollFramesPerSecond, 1);
     const s64 estimate = frame_ms > 1 ? distance / step * (frame_ms - 1) : 0;

@@ -121,6 +121,8 @@ TEST(ScrollWaitRule, ExamplesAndDegenerateInputs) {
         {1000, 1600, 600, 800, 600, 0, 8, 1, false, 1, 10},
         {1000, 800, 1200, 800, 600, 0, 0, 2, true, 1, 1},
         {1000, 800, 1200, 800, 600, 0, 5, 0, true, 1, 1},
+        // A negative step is timed as the 2 px it pans.
+        {1000, 800, 1200, 800, 600, 0, -7, 3, true, 1, 10},
         // A calibration below 1 counts as 1; a distance shorter than a step is one step.
         {0, 800, 1200, 800, 600, 0, 5, 100, true, 0, 1},
         {1000, 800, 603, 800, 600, 0, 5, 1, true, 1, 1000},

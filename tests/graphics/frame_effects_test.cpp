@@ -171,9 +171,7 @@ TEST_F(FrameEffects, SequenceShowsEachFrameAfterItsDelayAndASkipEndsOnTheLastFra
     };
     const Case cases[] = {
         {false, {FrameColour(0), FrameColour(1), FrameColour(0), kSaved}},
-        // The saved picture is presented too, but frame 7 follows it
-        // before the next pump.
-        {true, {FrameColour(0), FrameColour(7)}},
+        {true, {FrameColour(0), kSaved, FrameColour(7)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skip ? "skipped" : "played");
@@ -182,6 +180,8 @@ TEST_F(FrameEffects, SequenceShowsEachFrameAfterItsDelayAndASkipEndsOnTheLastFra
         PresentRect(0, 0, 800, 600, 1);
         screen.samples.clear();
         screen.probes = {{10, 10}};
+        // Frame 7 follows the saved picture before the next pump.
+        screen.sample_changes = c.skip;
         SkipMode = c.skip ? 1 : 0;
         EffectSequenceDone = 0;
         PlayFrameSequences(MainWindow, kSurfaceMainBuf, 5, 0, 0);
@@ -201,6 +201,7 @@ TEST_F(FrameEffects, SequenceShowsEachFrameAfterItsDelayAndASkipEndsOnTheLastFra
         EXPECT_EQ(EffectSequenceDone, 1);
     }
     SkipMode = 0;
+    screen.sample_changes = false;
 }
 
 TEST_F(FrameEffects, HiddenStillDrawsOnlyIntoTheNextScene) {

@@ -61,14 +61,24 @@ public:
 
     std::vector<Point> probes;
     std::vector<Sample> samples;
+    // Also note the probes at every change of the window, not only at polls.
+    bool sample_changes = false;
 
     void PollEvents(std::vector<platform::RawEvent>& out) override {
-        if (!probes.empty() && platform::GetWindowPicture(MainWindow) != nullptr) {
-            Sample s{Now(), {}};
-            for (const Point& p : probes) s.pixels.push_back(Shown(p.x, p.y));
-            samples.push_back(std::move(s));
-        }
+        Note();
         HeadlessBackend::PollEvents(out);
+    }
+    void CanvasChanged(platform::Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) override {
+        if (sample_changes && hwnd == MainWindow) Note();
+        HeadlessBackend::CanvasChanged(hwnd, rect, pixels, pitch);
+    }
+
+private:
+    void Note() {
+        if (probes.empty() || platform::GetWindowPicture(MainWindow) == nullptr) return;
+        Sample s{Now(), {}};
+        for (const Point& p : probes) s.pixels.push_back(Shown(p.x, p.y));
+        samples.push_back(std::move(s));
     }
 };
 

@@ -99,6 +99,38 @@ TEST_F(PanStyles, FadeTreatsTheWholeBufferOfAnOddWidth) {
         EXPECT_EQ(PixelAt(Surface(kSurfaceCgBuf), p.x, p.y), 0x070707u) << p.x << "," << p.y;
 }
 
+// The picture rolls in from the window's edge: up from the top edge and on
+// to the picture's top; down from the bottom edge, then the plain pan.
+TEST_F(PanStyles, RolledWindowsEnterFromTheEdgeAndPanOn) {
+    struct Case {
+        s32 direction;
+        Point probe;
+        std::vector<s32> rows;  // the picture rows the probe shows, in order
+    };
+    std::vector<s32> up, down;
+    for (s32 p = 10; p <= 300; p += 10) up.push_back(300 - p + 2);
+    for (s32 p = 10; p < 80; p += 10) down.push_back(p - 2);
+    for (s32 p = 0; p <= 220; p += 10) down.push_back(78 + p);
+    for (const Case& c : {Case{0, {150, 52}, up}, Case{1, {150, 128}, down}}) {
+        SCOPED_TRACE(c.direction);
+        MakePicture(100, 300);
+        FillSurface(kSurfaceMainBuf, 0x5A3C1E);
+        PresentRect(0, 0, 800, 600, 1);
+        screen.samples.clear();
+        screen.probes = {c.probe};
+        screen.sample_changes = true;
+        if (c.direction == 0) ScrollCgUp(MainWindow, 100, 300, 100, 50, 200, 130, 3, 0, 10, 1, 0);
+        else ScrollCgDown(MainWindow, 100, 300, 100, 50, 200, 130, 3, 0, 10, 1, 0);
+        screen.sample_changes = false;
+        std::vector<u32> seen;
+        for (const SamplingBackend::Sample& s : screen.samples)
+            if (s.pixels[0] != 0x5A3C1E && (seen.empty() || seen.back() != s.pixels[0])) seen.push_back(s.pixels[0]);
+        std::vector<u32> want;
+        for (s32 row : c.rows) want.push_back(PicColour(c.probe.x - 100, row));
+        EXPECT_EQ(seen, want);
+    }
+}
+
 // Every entry with every exit in every direction, in a small window away
 // from the canvas edges: nothing is drawn outside the window, and the window
 // ends as the exit style says.

@@ -1,8 +1,8 @@
 // One step of the plain upward pan (the window copied into "virtualbuf", the
 // window's picture scrolled, the upload and the repaint of the uncovered
 // strip through the window procedure) and one sub-step of the dithered
-// fade-out (a seventh of the picture's bytes lowered, the window presented),
-// each beside a memcpy of the 800 x 600 canvas in the same run. Counters:
+// fade-out (a seventh of the picture's bytes lowered, the window presented;
+// and the bytes alone), each beside a memcpy of the 800 x 600 canvas in the same run. Counters:
 // ours_us, memcpy_us and ratio = ours / memcpy.
 #include <benchmark/benchmark.h>
 
@@ -120,6 +120,26 @@ void BM_DitherFadeSubStep_vs_Memcpy(benchmark::State& state) {
     Report(state, ours, reference);
 }
 BENCHMARK(BM_DitherFadeSubStep_vs_Memcpy)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The sub-step's byte treatment alone, over the 800 x 1200 picture.
+void BM_DitherFadeBytes_vs_Memcpy(benchmark::State& state) {
+    PanScene scene;
+    const Image& picture = *SurfaceImage(kSurfaceCgBuf);
+    std::vector<u8> from(static_cast<size_t>(kW) * kH * 3, 1), to(from.size());
+    s32 k = 0;
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        k = (k + 1) % kFadeSubSteps;
+        const double t = Seconds([&] { LowerFadeBytes(picture.bits, ImageByteSize(picture), k, 31); });
+        state.SetIterationTime(t);
+        ours += t;
+        reference += Seconds([&] { std::memcpy(to.data(), from.data(), from.size()); });
+        benchmark::DoNotOptimize(to.data());
+        benchmark::DoNotOptimize(picture.bits);
+    }
+    Report(state, ours, reference);
+}
+BENCHMARK(BM_DitherFadeBytes_vs_Memcpy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velmora

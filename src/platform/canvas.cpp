@@ -78,28 +78,16 @@ Rect CopyBitmap(Hwnd hwnd, Point at, const BitmapView& src, Rect src_rect, const
         if (src.bytes_per_pixel == 1) {
             for (s32 i = 0; i < n; ++i) out[i] = in[i] == 255 ? 0xFFFFFFFFu : 0xFF000000u;
         } else if (src.bytes_per_pixel == 3) {
-            // Four pixels from three words at a time, then four bytes at a
-            // time (blue, green, red and the next pixel's blue, replaced by
-            // the opaque alpha); the row's last pixel byte by byte, so that
-            // nothing past the row is read.
-            s32 i = 0;
-            for (; i + 4 <= n; i += 4) {
-                u32 w[3];
-                std::memcpy(w, in + 3 * i, 12);
-                out[i] = w[0] | 0xFF000000u;
-                out[i + 1] = w[0] >> 24 | w[1] << 8 | 0xFF000000u;
-                out[i + 2] = w[1] >> 16 | w[2] << 16 | 0xFF000000u;
-                out[i + 3] = w[2] >> 8 | 0xFF000000u;
-            }
-            for (; i < n - 1; ++i) {
+            // Four bytes at a time (blue, green, red and the next pixel's
+            // blue, replaced by the opaque alpha); the row's last pixel byte
+            // by byte, so that nothing past the row is read.
+            for (s32 i = 0; i < n - 1; ++i) {
                 u32 v;
                 std::memcpy(&v, in + 3 * i, 4);
                 out[i] = v | 0xFF000000u;
             }
-            if (i < n) {
-                const u8* last = in + 3 * (n - 1);
-                out[n - 1] = 0xFF000000u | u32{last[2]} << 16 | u32{last[1]} << 8 | last[0];
-            }
+            const u8* last = in + 3 * (n - 1);
+            out[n - 1] = 0xFF000000u | u32{last[2]} << 16 | u32{last[1]} << 8 | last[0];
         } else {
             for (s32 i = 0; i < n; ++i) {
                 u32 v;

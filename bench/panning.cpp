@@ -1,8 +1,8 @@
 // One step of the plain upward pan (the window copied into "virtualbuf", the
 // window's picture scrolled, the upload and the repaint of the uncovered
 // strip through the window procedure) and one sub-step of the dithered
-// fade-out (a seventh of the picture's bytes lowered, the window presented;
-// and the bytes alone), each beside a memcpy of the 800 x 600 canvas in the same run. Counters:
+// fade-out (a seventh of the picture's bytes lowered and the window
+// presented, and the bytes alone), each beside a memcpy of the 800 x 600 canvas in the same run. Counters:
 // ours_us, memcpy_us and ratio = ours / memcpy.
 #include <benchmark/benchmark.h>
 
@@ -70,7 +70,19 @@ struct PanScene {
     }
 };
 
-void Report(benchmark::State& state, double ours, double reference) {
+// Each iteration times `step` and then a memcpy of the canvas; the counters
+// give both per iteration and their ratio.
+void TimeBesideMemcpy(benchmark::State& state, const std::function<void()>& step) {
+    std::vector<u8> from(static_cast<size_t>(kW) * kH * 3, 1), to(from.size());
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const double t = Seconds(step);
+        state.SetIterationTime(t);
+        ours += t;
+        reference += Seconds([&] { std::memcpy(to.data(), from.data(), from.size()); });
+        benchmark::DoNotOptimize(to.data());
+        platform::ClearCanvasEvents();
+    }
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_us"] = ours / n * 1e6;
     state.counters["memcpy_us"] = reference / n * 1e6;
@@ -80,66 +92,31 @@ void Report(benchmark::State& state, double ours, double reference) {
 void BM_PlainPanStep_vs_Memcpy(benchmark::State& state) {
     PanScene scene;
     const PanWindow pan{0, 0, 0, kW, kH, kW, kPictureH};
-    std::vector<u8> from(static_cast<size_t>(kW) * kH * 3, 1), to(from.size());
     ScreenEffectMode = 2;
     s32 p = 0;
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
+    TimeBesideMemcpy(state, [&] {
         p = (p + 2) % (kPictureH - kH);
-        const double t = Seconds([&] { DrawVerticalPanStep(MainWindow, pan, pan.SourceAt(p), 2); });
-        state.SetIterationTime(t);
-        ours += t;
-        reference += Seconds([&] { std::memcpy(to.data(), from.data(), from.size()); });
-        benchmark::DoNotOptimize(to.data());
-        platform::ClearCanvasEvents();
-    }
+        DrawVerticalPanStep(MainWindow, pan, pan.SourceAt(p), 2);
+    });
     ScreenEffectMode = 0;
-    Report(state, ours, reference);
 }
 BENCHMARK(BM_PlainPanStep_vs_Memcpy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// With `present`, the window drawn and presented as every fade step does.
 void BM_DitherFadeSubStep_vs_Memcpy(benchmark::State& state) {
     PanScene scene;
     const PanWindow pan{0, 0, 0, kW, kH, kW, kPictureH};
     const Image& picture = *SurfaceImage(kSurfaceCgBuf);
-    std::vector<u8> from(static_cast<size_t>(kW) * kH * 3, 1), to(from.size());
+    const bool present = state.range(0) != 0;
     s32 k = 0;
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
+    TimeBesideMemcpy(state, [&] {
         k = (k + 1) % kFadeSubSteps;
-        const double t = Seconds([&] {
-            LowerFadeBytes(picture.bits, ImageByteSize(picture), k, 31);
-            DrawPlainWindow(MainWindow, kSurfaceCgBuf, pan, 300);
-        });
-        state.SetIterationTime(t);
-        ours += t;
-        reference += Seconds([&] { std::memcpy(to.data(), from.data(), from.size()); });
-        benchmark::DoNotOptimize(to.data());
-        platform::ClearCanvasEvents();
-    }
-    Report(state, ours, reference);
+        LowerFadeBytes(picture.bits, ImageByteSize(picture), k, 31);
+        if (present) DrawPlainWindow(MainWindow, kSurfaceCgBuf, pan, 300);
+    });
+    state.SetLabel(present ? "bytes and present" : "bytes alone");
 }
-BENCHMARK(BM_DitherFadeSubStep_vs_Memcpy)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-// The sub-step's byte treatment alone, over the 800 x 1200 picture.
-void BM_DitherFadeBytes_vs_Memcpy(benchmark::State& state) {
-    PanScene scene;
-    const Image& picture = *SurfaceImage(kSurfaceCgBuf);
-    std::vector<u8> from(static_cast<size_t>(kW) * kH * 3, 1), to(from.size());
-    s32 k = 0;
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
-        k = (k + 1) % kFadeSubSteps;
-        const double t = Seconds([&] { LowerFadeBytes(picture.bits, ImageByteSize(picture), k, 31); });
-        state.SetIterationTime(t);
-        ours += t;
-        reference += Seconds([&] { std::memcpy(to.data(), from.data(), from.size()); });
-        benchmark::DoNotOptimize(to.data());
-        benchmark::DoNotOptimize(picture.bits);
-    }
-    Report(state, ours, reference);
-}
-BENCHMARK(BM_DitherFadeBytes_vs_Memcpy)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DitherFadeSubStep_vs_Memcpy)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velmora

@@ -1,9 +1,12 @@
 #include "frame/main_window.h"
 
+#include <algorithm>
+
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
+#include "graphics/panning.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "media/music.h"
@@ -109,9 +112,16 @@ void Paint(Hwnd hwnd) {
         ValidateRect(hwnd, nullptr);
         return;
     }
-    if (ScreenEffectMode == 2) {
+    Rect update;
+    if (ScreenEffectMode == 2 && GetUpdateRect(hwnd, &update)) {
+        // Only the part about to be painted is taken from the panned picture.
         const ScrollPaintRectState& r = ScrollPaintRect;
-        CopySurface(kVirtualBuf, kScrollBuf, r.x, r.y, r.width, r.height, r.source_x, r.source_y);
+        const s32 left = std::max(r.x, update.left), top = std::max(r.y, update.top);
+        const s64 right = std::min<s64>(s64{r.x} + r.width, update.right);
+        const s64 bottom = std::min<s64>(s64{r.y} + r.height, update.bottom);
+        if (left < right && top < bottom)
+            CopySurface(kVirtualBuf, kScrollBuf, left, top, static_cast<s32>(right - left),
+                        static_cast<s32>(bottom - top), r.source_x + (left - r.x), r.source_y + (top - r.y));
     }
     PaintFromSurface(hwnd, TextWindowHidden != 0 ? kMainBuf : kVirtualBuf, 0, 0, 800, 600, 0, 0);
 }

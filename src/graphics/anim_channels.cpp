@@ -21,6 +21,7 @@
 #include "platform/message_box.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "graphics/panning.h"
 
 namespace velmora {
 

@@ -2,13 +2,14 @@
 
 #include "graphics/alpha_runs.h"
 #include "graphics/anim_channels.h"
+#include "graphics/frame_effects.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"
+#include "graphics/panning.h"
 #include "graphics/raster_path.h"
 #include "graphics/scene_layers.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/time_maps.h"
 #include "graphics/transitions.h"
@@ -20,7 +21,8 @@ void ResetGraphicsState() {
     ResetSceneLayersState();
     ResetAnimChannelsState();
     SpriteMotionRunning = 0;
-    ResetGraphicsStandIns();
+    ResetPanningState();
+    ResetFrameEffectsState();
     ClearSurfaceHandles();
     ResetScriptColours();
     ClearImageCache();

@@ -129,6 +129,40 @@ Rect FillWindowRect(Hwnd hwnd, Rect rect, u32 colour) {
     return d;
 }
 
+Rect ScrollWindowPicture(Hwnd hwnd, Rect rect, s32 dx, s32 dy) {
+    WindowPicture* p = PictureOf(hwnd);
+    if (p == nullptr) return Rect{};
+    const Rect r = Intersect(rect, Rect{0, 0, p->width, p->height});
+    if (IsEmpty(r) || (dx == 0 && dy == 0)) return Rect{};
+    const s64 w = s64{r.right} - r.left, h = s64{r.bottom} - r.top;
+    // A move as large as the rectangle uncovers all of it.
+    if ((dx < 0 ? -s64{dx} : s64{dx}) >= w || (dy < 0 ? -s64{dy} : s64{dy}) >= h) return r;
+    const s32 n = static_cast<s32>(w - (dx < 0 ? -dx : dx));
+    const s32 rows = static_cast<s32>(h - (dy < 0 ? -dy : dy));
+    const s32 from_x = dx < 0 ? r.left - dx : r.left, to_x = dx < 0 ? r.left : r.left + dx;
+    const size_t width = static_cast<size_t>(p->width);
+    for (s32 k = 0; k < rows; ++k) {
+        // Rows that move down are walked from the bottom so none is
+        // overwritten before it is read.
+        const s32 i = dy > 0 ? rows - 1 - k : k;
+        const s32 from_y = (dy < 0 ? r.top - dy : r.top) + i, to_y = (dy < 0 ? r.top : r.top + dy) + i;
+        u32* row = p->pixels.data();
+        std::memmove(row + static_cast<size_t>(to_y) * width + to_x, row + static_cast<size_t>(from_y) * width + from_x,
+                     static_cast<size_t>(n) * 4);
+    }
+    Tell(hwnd, *p, r);
+    Note(CanvasOp::Scroll, hwnd, r);
+    Rect uncovered = r;
+    if (dx == 0) {
+        if (dy > 0) uncovered.bottom = r.top + dy;
+        else uncovered.top = r.bottom + dy;
+    } else if (dy == 0) {
+        if (dx > 0) uncovered.right = r.left + dx;
+        else uncovered.left = r.right + dx;
+    }
+    return uncovered;
+}
+
 void NoteTextureUpload(Hwnd hwnd, Rect rect) { Note(CanvasOp::Upload, hwnd, rect); }
 
 const WindowPicture* GetWindowPicture(Hwnd hwnd) {

@@ -37,6 +37,7 @@ enum class CanvasOp : u8 {
     Paint,   // a paint from a bitmap inside WM_PAINT
     Draw,    // a bitmap drawn straight into the window
     Fill,    // a solid fill straight into the window
+    Scroll,  // pixels moved inside a rectangle of the window
 };
 
 struct CanvasEvent {
@@ -52,6 +53,12 @@ Rect PaintWindowFromBitmap(Hwnd hwnd, Point at, const BitmapView& source, Rect s
 Rect DrawBitmapToWindow(Hwnd hwnd, Point at, const BitmapView& source, Rect source_rect);
 // Fills the rectangle of the window with a COLORREF (0x00BBGGRR).
 Rect FillWindowRect(Hwnd hwnd, Rect rect, u32 colour);
+// Moves the pixels inside `rect` (cut to the picture) by (dx, dy), as a
+// scroll of the window's device context does: what would come from outside
+// the rectangle is not brought in, and the part the move uncovered keeps its
+// old pixels for the caller to repaint. Returns the bounding rectangle of
+// that uncovered part (empty when nothing moved).
+Rect ScrollWindowPicture(Hwnd hwnd, Rect rect, s32 dx, s32 dy);
 // The presenter's note of a texture upload; nothing is drawn.
 void NoteTextureUpload(Hwnd hwnd, Rect rect);
 

@@ -21,6 +21,7 @@
 #include "support/anim_entries.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
+#include "graphics/panning.h"
 
 namespace velmora::scene_test {
 namespace {

@@ -65,15 +65,25 @@ public:
     std::vector<Sample> samples;
     // Called on every poll as well, for what the probes cannot see.
     std::function<void(u32 time)> on_poll;
+    // Also note the probes at every change of the window, not only at polls.
+    bool sample_changes = false;
 
     void PollEvents(std::vector<platform::RawEvent>& out) override {
         if (on_poll) on_poll(Now());
-        if (!probes.empty() && platform::GetWindowPicture(MainWindow) != nullptr) {
-            Sample s{Now(), {}};
-            for (const Point& p : probes) s.pixels.push_back(Shown(p.x, p.y));
-            samples.push_back(std::move(s));
-        }
+        Note();
         HeadlessBackend::PollEvents(out);
+    }
+    void CanvasChanged(platform::Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) override {
+        if (sample_changes && hwnd == MainWindow) Note();
+        HeadlessBackend::CanvasChanged(hwnd, rect, pixels, pitch);
+    }
+
+private:
+    void Note() {
+        if (probes.empty() || platform::GetWindowPicture(MainWindow) == nullptr) return;
+        Sample s{Now(), {}};
+        for (const Point& p : probes) s.pixels.push_back(Shown(p.x, p.y));
+        samples.push_back(std::move(s));
     }
 };
 

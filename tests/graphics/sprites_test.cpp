@@ -7,6 +7,7 @@
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
+#include "graphics/panning.h"
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"

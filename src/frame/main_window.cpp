@@ -1,5 +1,6 @@
 #include "frame/main_window.h"
 
+#include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
@@ -7,6 +8,7 @@
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/input.h"
+#include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/stand_ins.h"
@@ -258,7 +260,8 @@ void OnSysKeyDown(Hwnd hwnd, uptr wparam, sptr lparam) {
         case 'L':
         case 'S':
             if (ScreenMode != 0 && PopupState != 2) {
-                FullScreenMenuBarShown = 1;
+                MenuBarShown = 1;
+                SetMenu(MenuBarWindow, MainMenu);
                 ShowWindow(MenuBarWindow, SW_SHOW);
                 RedrawMenuBar();
             } else {

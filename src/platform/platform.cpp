@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
+#include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/windows.h"
@@ -16,6 +17,7 @@ void ResetPlatform() {
     ResetRegistry();
     ResetGlyphTables();
     ResetCanvas();
+    ResetMenus();
 }
 
 }  // namespace velmora::platform

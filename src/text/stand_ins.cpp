@@ -100,6 +100,8 @@ s32 UpdateHover(platform::Hwnd) { return -1; }
 s32 OnSystemButtonClick(platform::Hwnd) { return 0; }
 void ForgetHoveredPanel() {}
 Point ScalePointToScreen(Point canvas) { return canvas; }
+s32 HitTestSystemButtons(platform::Hwnd) { return -1; }
+void DrawPanelHover(platform::Hwnd, s32) {}
 
 TextWindow TextWindowTable[kTextWindowCount];
 // No panels are loaded yet.

@@ -119,6 +119,10 @@ s32 UpdateHover(platform::Hwnd hwnd);
 s32 OnSystemButtonClick(platform::Hwnd hwnd);
 void ForgetHoveredPanel();
 Point ScalePointToScreen(Point canvas);
+// the button id under the pointer, -1 none; the hover drawn over every shown
+// window's buttons
+s32 HitTestSystemButtons(platform::Hwnd hwnd);
+void DrawPanelHover(platform::Hwnd hwnd, s32 hovered);
 
 // text windows and the wait indicator, as the frame composer reads them: a
 // window's place and text layer, its panel, the indicator's offset on it

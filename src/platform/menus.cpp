@@ -332,6 +332,7 @@ struct Tracker {
     s32 bar_item = -1;
     bool popup_open = false;
     s32 popup_item = -1;
+    bool popup_mode = false;  // moving along the strip opens each popup
     s32 pressed_item = -1;  // a strip command pressed, chosen on release over it
     bool ended = false;
     bool chosen = false;
@@ -389,6 +390,7 @@ void Select(s32 bar_item, bool popup_open, s32 popup_item) {
     g_track.bar_item = bar_item;
     g_track.popup_open = popup_open && BarItem(bar_item) != nullptr && BarItem(bar_item)->popup != kNoMenu;
     g_track.popup_item = g_track.popup_open ? popup_item : -1;
+    if (g_track.popup_open) g_track.popup_mode = true;
     if (popup_changed) {
         DrawMenuBar(g_track.hwnd);
         if (const MenuItem* it = BarItem(bar_item); it != nullptr && g_track.popup_open)
@@ -491,8 +493,8 @@ void OnKey(u32 vk) {
             const s32 next = NextSelectable(*bar, g_track.bar_item, vk == VK_RIGHT ? 1 : -1);
             if (next < 0) return;
             const MenuItem* it = BarItem(next);
-            MenuRecord* p = g_track.popup_open && it->popup != kNoMenu ? Find(it->popup) : nullptr;
-            Select(next, g_track.popup_open, p != nullptr ? NextSelectable(*p, -1, 1) : -1);
+            MenuRecord* p = g_track.popup_mode && it->popup != kNoMenu ? Find(it->popup) : nullptr;
+            Select(next, g_track.popup_mode, p != nullptr ? NextSelectable(*p, -1, 1) : -1);
             return;
         }
         case VK_DOWN:
@@ -514,8 +516,12 @@ void OnKey(u32 vk) {
             }
             return;
         case VK_ESCAPE:
-            if (popup != nullptr) Select(g_track.bar_item, false, -1);
-            else g_track.ended = true;
+            if (popup != nullptr) {
+                Select(g_track.bar_item, false, -1);
+                g_track.popup_mode = false;
+            } else {
+                g_track.ended = true;
+            }
             return;
         case VK_MENU:
         case VK_F1 + 9:

@@ -273,6 +273,7 @@ void OnSysKeyDown(Hwnd hwnd, uptr wparam, sptr lparam) {
 }
 
 sptr OnCommand(Hwnd hwnd, uptr wparam, sptr lparam) {
+    s32 finish_message = 0;
     if (LoWord(static_cast<uptr>(lparam)) == 0) {
         if (Settings.mouse == 2 || Settings.mouse == 5) {
             CancelRequest = 0;
@@ -280,9 +281,13 @@ sptr OnCommand(Hwnd hwnd, uptr wparam, sptr lparam) {
         }
         HideHint(hwnd, 0);
         OnMenuCommand(hwnd, wparam);
+        // Settings chosen while a message appears finishes it with a click,
+        // which the clear below must not take back.
+        if (wparam == kMenuSettings) finish_message = ClickRequest;
     }
     // The command may have run waits of its own: start from clean latches.
     ClearInputLatches();
+    ClickRequest = finish_message;
     return 1;
 }
 

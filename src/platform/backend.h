@@ -53,6 +53,7 @@ struct WindowView {
     bool minimised = false;
     bool topmost = false;
     bool top_level = false;  // the program's main (captioned) window
+    s32 menu_height = 0;     // the menu strip just above the client area
 };
 
 struct MessageBoxRequest {

@@ -70,6 +70,7 @@ WindowView ViewOf(const WindowRecord& w) {
     v.minimised = w.minimised;
     v.topmost = w.topmost;
     v.top_level = IsTopLevel(w);
+    v.menu_height = w.menu != 0 && !(w.style & WS_CHILD) ? kMenuHeight : 0;
     return v;
 }
 
@@ -230,6 +231,9 @@ bool ShowWindow(Hwnd hwnd, s32 command) {
         if (w->visible) InvalidateRect(hwnd, nullptr);
     }
     Notify(hwnd);
+    // A window coming into view gets its frame painted: the menu strip.
+    w = Find(hwnd);
+    if (w != nullptr && !was_visible && w->visible && w->menu != 0) DrawMenuBar(hwnd);
     return was_visible;
 }
 

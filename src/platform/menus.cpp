@@ -884,14 +884,6 @@ void TrackMenuBar(Hwnd hwnd, const Point* screen, char key) {
     g_track = Tracker{};
 }
 
-MenuTrackState CurrentMenuTrack() {
-    return MenuTrackState{g_track.active, g_track.hwnd, g_track.bar_item, g_track.popup_open, g_track.popup_item};
-}
-
-void EndMenuTracking() {
-    if (g_track.active) g_track.ended = true;
-}
-
 void ResetMenus() {
     g_menus.clear();
     g_paint_counts.clear();

@@ -70,18 +70,6 @@ u32 MenuBarPaintCount(Hwnd hwnd);
 // `screen` is the pointer; from the keyboard, `key` is the mnemonic (0 just
 // selects the first item). Returns when the menu closes.
 void TrackMenuBar(Hwnd hwnd, const Point* screen, char key);
-// Whether a tracking loop runs, and what it shows (tests and painting).
-struct MenuTrackState {
-    bool active = false;
-    Hwnd hwnd = kNoWindow;
-    s32 bar_item = -1;    // selected strip item, -1 none
-    bool popup_open = false;
-    s32 popup_item = -1;  // selected popup item, -1 none
-};
-MenuTrackState CurrentMenuTrack();
-// Ends a running loop without a command (focus lost, a cancel).
-void EndMenuTracking();
-
 // Strip and popup geometry, in screen coordinates (empty when the window
 // has no menu or the item is not there).
 Rect MenuStripRect(Hwnd hwnd);

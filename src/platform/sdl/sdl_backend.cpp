@@ -484,22 +484,21 @@ void SdlBackend::DrawMenuPictures(Native& n) {
     }
 }
 
-void SdlBackend::MenuStripChanged(Hwnd hwnd, const Rect& place, const u32* pixels) {
-    MenuPicture& p = strips_[hwnd];
+void SdlBackend::KeepMenuPicture(MenuPicture& p, const Rect& place, const u32* pixels) {
     p.place = pixels != nullptr ? place : Rect{};
     const size_t count = static_cast<size_t>(std::max(p.place.right - p.place.left, 0)) *
                          static_cast<size_t>(std::max(p.place.bottom - p.place.top, 0));
     p.pixels.assign(pixels, pixels + (pixels != nullptr ? count : 0));
     p.dirty = true;
+}
+
+void SdlBackend::MenuStripChanged(Hwnd hwnd, const Rect& place, const u32* pixels) {
+    KeepMenuPicture(strips_[hwnd], place, pixels);
     PresentFor(hwnd);
 }
 
 void SdlBackend::MenuPopupChanged(Hwnd hwnd, const Rect& place, const u32* pixels) {
-    popup_.place = pixels != nullptr ? place : Rect{};
-    const size_t count = static_cast<size_t>(std::max(popup_.place.right - popup_.place.left, 0)) *
-                         static_cast<size_t>(std::max(popup_.place.bottom - popup_.place.top, 0));
-    popup_.pixels.assign(pixels, pixels + (pixels != nullptr ? count : 0));
-    popup_.dirty = true;
+    KeepMenuPicture(popup_, place, pixels);
     popup_owner_ = pixels != nullptr ? hwnd : kNoWindow;
     PresentFor(hwnd);
 }

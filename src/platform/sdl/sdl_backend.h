@@ -92,6 +92,7 @@ private:
     s32 StripHeight(Hwnd hwnd) const;
     void DrawMenuPictures(Native& native);
     void PresentFor(Hwnd hwnd);
+    static void KeepMenuPicture(MenuPicture& p, const Rect& place, const u32* pixels);
 
     std::map<Hwnd, WindowView> views_;  // every window, for owner chains
     std::map<Hwnd, Native> natives_;

@@ -14,6 +14,7 @@
 #include "base/format.h"
 #include "frame/main_window.h"
 #include "frame/menus.h"
+#include "frame/os_services.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
@@ -287,6 +288,18 @@ TEST_F(MenusTest, HelpAndUpdateRows) {
     EXPECT_NE(LastBox().find("チェックします"), std::string::npos);
     EXPECT_EQ(ExitLaunch.launch, 0);
     EXPECT_EQ(EngineState, 0);
+    EXPECT_EQ(env->Launches().size(), 2u);
+    // The updater is a program of the other system: starting it at exit fails
+    // (and the exit launch then warns), nothing is handed to the desktop.
+    char updater[kPathSize];
+    FormatText(updater, sizeof updater, "%s\\Quorvex.exe", DataFolder);
+    EXPECT_EQ(OpenWithShell(updater, "/s", DataFolder), 0);
+    EXPECT_EQ(env->Launches().size(), 2u);
+
+    // Information shows nothing yet.
+    const size_t boxes = env->Boxes().size();
+    ClickStrip(MainWindow, kHelpPopupPosition, 7);
+    EXPECT_EQ(env->Boxes().size(), boxes);
     EXPECT_EQ(env->Launches().size(), 2u);
 }
 

@@ -424,6 +424,41 @@ TEST_F(MenusTest, FullScreenBarShowsAtTheTopEdgeAndCarriesTheCommands) {
     EXPECT_EQ(MenuBarShown, 0);
 }
 
+TEST_F(MenusTest, TheBarWindowIsOutOfUseWhileTheSceneMovesOrABoxIsUp) {
+    SetWindowPos(MenuBarWindow, ZOrder::Keep, 0, 0, 800, kMenuHeight, SWP_NOZORDER | SWP_SHOWWINDOW);
+    const sptr on_bar = MakeLParam(20, 5);
+    EXPECT_EQ(SendMessage(MenuBarWindow, WM_NCHITTEST, 0, on_bar), HTMENU);
+    MessageBoxOpen = 1;
+    EXPECT_EQ(SendMessage(MenuBarWindow, WM_NCHITTEST, 0, on_bar), HTBORDER);
+    MessageBoxOpen = 0;
+    SpriteMotionRunning = 1;
+    EXPECT_EQ(SendMessage(MenuBarWindow, WM_NCHITTEST, 0, on_bar), HTBORDER);
+    SpriteMotionRunning = 0;
+    // A selection in its menu drops the latches; the box swallows its system
+    // commands.
+    ClickRequest = CancelRequest = 1;
+    KeyLatches.space = 1;
+    SendMessage(MenuBarWindow, WM_MENUSELECT, 0, 0);
+    EXPECT_EQ(ClickRequest + CancelRequest + KeyLatches.space, 0);
+    PopupState = 2;
+    const size_t queued = QueuedMessageCount();
+    EXPECT_EQ(SendMessage(MenuBarWindow, WM_SYSCOMMAND, SC_KEYMENU, 's'), 0);
+    EXPECT_EQ(QueuedMessageCount(), queued) << "no command was chosen";
+    PopupState = 0;
+    SendMessage(MenuBarWindow, WM_SYSCOMMAND, SC_KEYMENU, 's');
+    EXPECT_EQ(QueuedMessageCount(), queued + 1);
+    Msg chosen;
+    ASSERT_TRUE(PeekMessage(&chosen, MenuBarWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(chosen.wparam, kMenuSave);
+    // With the "mouse" setting 2 a command also drops the pending click.
+    Settings.mouse = 2;
+    ClickRequest = 1;
+    EXPECT_EQ(SendMessage(MenuBarWindow, WM_COMMAND, kMenuLoad, 0), 1);
+    EXPECT_EQ(ClickRequest, 0);
+    EXPECT_EQ(RequestedSystemScenario, 2);
+    EXPECT_FALSE(IsWindowVisible(MenuBarWindow));
+}
+
 TEST_F(MenusTest, TheGameTimerTicksWhileAMenuIsOpen) {
     ASSERT_NE(SetTimer(MainWindow, 1, 50, &OnTimerTick), 0u);
     const s32 ticks = TickCounter;

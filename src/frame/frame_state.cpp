@@ -3,6 +3,7 @@
 #include "frame/archive.h"
 #include "frame/files.h"
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
 #include "frame/pump.h"
@@ -15,6 +16,7 @@ void ResetFrameState() {
     ResetStartupState();
     ResetPumpState();
     ResetMainWindowState();
+    ResetMenuState();
     ResetOsServicesState();
     ResetMessagesState();
     ResetSettingsState();

@@ -1,7 +1,7 @@
 #include "frame/main_window.h"
 
+#include "frame/menus.h"
 #include <algorithm>
-
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
@@ -13,6 +13,7 @@
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"
 #include "platform/input.h"
+#include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/stand_ins.h"
@@ -273,7 +274,8 @@ void OnSysKeyDown(Hwnd hwnd, uptr wparam, sptr lparam) {
         case 'L':
         case 'S':
             if (ScreenMode != 0 && PopupState != 2) {
-                FullScreenMenuBarShown = 1;
+                MenuBarShown = 1;
+                SetMenu(MenuBarWindow, MainMenu);
                 ShowWindow(MenuBarWindow, SW_SHOW);
                 RedrawMenuBar();
             } else {
@@ -285,6 +287,7 @@ void OnSysKeyDown(Hwnd hwnd, uptr wparam, sptr lparam) {
 }
 
 sptr OnCommand(Hwnd hwnd, uptr wparam, sptr lparam) {
+    s32 finish_message = 0;
     if (LoWord(static_cast<uptr>(lparam)) == 0) {
         if (Settings.mouse == 2 || Settings.mouse == 5) {
             CancelRequest = 0;
@@ -292,9 +295,13 @@ sptr OnCommand(Hwnd hwnd, uptr wparam, sptr lparam) {
         }
         HideHint(hwnd, 0);
         OnMenuCommand(hwnd, wparam);
+        // Settings chosen while a message appears finishes it with a click,
+        // which the clear below must not take back.
+        if (wparam == kMenuSettings) finish_message = ClickRequest;
     }
     // The command may have run waits of its own: start from clean latches.
     ClearInputLatches();
+    ClickRequest = finish_message;
     return 1;
 }
 

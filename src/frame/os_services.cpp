@@ -12,6 +12,7 @@
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
 #include "platform/backend.h"
+#include "platform/menus.h"
 #include "platform/system.h"
 #include "platform/windows.h"
 #include "script/variables.h"
@@ -170,15 +171,15 @@ s32 ApplyImeState(s32 active) {
 // still greyed while a movie plays.
 void SuspendMenuAnimation() {
     if (g_menu_animation == 0) {
-        EnableMenuPopupByPosition(MainMenu, 3, 0);
-        DrawMenuBar(MainWindow);
+        platform::EnableMenuItem(MainMenu, 3, platform::MF_BYPOSITION | platform::MF_GRAYED);
+        platform::DrawMenuBar(MainWindow);
     }
 }
 
 void RestoreMenuAnimation() {
     g_menu_animation = 0;
-    EnableMenuPopupByPosition(MainMenu, 3, 1);
-    DrawMenuBar(MainWindow);
+    platform::EnableMenuItem(MainMenu, 3, platform::MF_BYPOSITION | platform::MF_ENABLED);
+    platform::DrawMenuBar(MainWindow);
 }
 
 char FindGameDisc(s32 use_second_label) {

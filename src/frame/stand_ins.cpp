@@ -6,15 +6,6 @@
 
 namespace velmora {
 
-platform::Hwnd MenuBarWindow = platform::kNoWindow;
-s32 FullScreenMenuBarShown = 0;
-platform::sptr MenuBarWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam) {
-    return platform::DefWindowProc(hwnd, message, wparam, lparam);
-}
-void EnableMenuPopupByPosition(u32, s32, s32) {}
-void DrawMenuBar(platform::Hwnd) {}
-void UpdateMenuItems(platform::Hwnd, s32, s32, s32, s32, s32, s32, s32, s32) {}
-
 s32 ChangeDisplayForMode(platform::Hwnd, s32) { return 1; }
 s32 CheckColourDepth(platform::Hwnd) { return 1; }
 
@@ -31,16 +22,14 @@ void UnregisterSessionNotification(platform::Hwnd) {}
 void ForceForeground(platform::Hwnd hwnd) { platform::SetForegroundWindow(hwnd); }
 
 void ReadFileVersionText() {}
+void ShowSystemInfo(platform::Hwnd) {}
+
+s32 CheckForUpdate(platform::Hwnd) { return 0; }
 
 s32 PreviousScreenMode = 0;
 s32 Direct3DActive = 0;
 
 char ExeVersionText[12];
-
-void OnMenuCommand(platform::Hwnd, platform::uptr) {}
-void UpdateFullScreenMenuBar(platform::Hwnd) {}
-void RedrawMenuBar() {}
-void EnableGameMenus(s32) {}
 
 s32 EnterFullScreen(platform::Hwnd, s32 new_mode, s32) {
     ScreenMode = new_mode;

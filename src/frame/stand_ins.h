@@ -8,16 +8,6 @@
 
 namespace velmora {
 
-// menus and the full-screen menu bar
-extern platform::Hwnd MenuBarWindow;
-extern s32 FullScreenMenuBarShown;
-platform::sptr MenuBarWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
-void EnableMenuPopupByPosition(u32 menu, s32 position, s32 enable);
-void DrawMenuBar(platform::Hwnd hwnd);
-// -1 leaves an item alone, 0 greys it, other values enable it.
-void UpdateMenuItems(platform::Hwnd hwnd, s32 save, s32 load, s32 settings, s32 ignored, s32 help, s32 exit, s32 f,
-                     s32 g);
-
 // screen modes
 s32 ChangeDisplayForMode(platform::Hwnd hwnd, s32 mode);
 s32 CheckColourDepth(platform::Hwnd hwnd);
@@ -39,6 +29,11 @@ void ForceForeground(platform::Hwnd hwnd);
 
 // system report
 void ReadFileVersionText();
+// the menu's Information command: shows nothing yet
+void ShowSystemInfo(platform::Hwnd hwnd);
+
+// update check: 1 when a newer release is offered; none is yet
+s32 CheckForUpdate(platform::Hwnd hwnd);
 
 // screen modes and the presenter
 extern s32 PreviousScreenMode;
@@ -46,13 +41,6 @@ extern s32 Direct3DActive;
 
 // system report: the program's file version, "%d.%d%d"
 extern char ExeVersionText[12];
-
-// the main window's callees of the menus: command dispatch, the full-screen
-// menu bar, greying and restoring the game menus (0 grey, -1 restore)
-void OnMenuCommand(platform::Hwnd hwnd, platform::uptr id);
-void UpdateFullScreenMenuBar(platform::Hwnd hwnd);
-void RedrawMenuBar();
-void EnableGameMenus(s32 mode);
 
 // the main window's callees of the screen modes: the mode is switched at once
 s32 EnterFullScreen(platform::Hwnd hwnd, s32 new_mode, s32 old_mode);

@@ -9,6 +9,7 @@
 #include "frame/archive.h"
 #include "frame/files.h"
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
 #include "frame/pump.h"
@@ -24,6 +25,7 @@
 #include "media/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -264,8 +266,8 @@ s32 CreateMainWindowAndTimer() {
 
 s32 CreateMainWindows() {
     using namespace platform;
-    MainMenu = kMainMenuId;
-    FullScreenMenuBarShown = 1;
+    MainMenu = LoadMenuResource(kMainMenuId);
+    MenuBarShown = 1;
 
     WindowClassDesc main_class;
     main_class.name = kProductShortName;
@@ -281,7 +283,7 @@ s32 CreateMainWindows() {
     AdjustWindowRect(&frame, kMainWindowStyle, true);
     MainWindow = CreateWindowRecord(0, kProductShortName, ProductTitle(), kMainWindowStyle, WindowPosition.x,
                                     WindowPosition.y, frame.right - frame.left, frame.bottom - frame.top, kNoWindow,
-                                    kMainMenuId);
+                                    MainMenu);
 
     WindowClassDesc menu_class;
     menu_class.name = "MENU";
@@ -444,7 +446,7 @@ s32 LoadInterfaceImages(platform::Hwnd hwnd) {
 void ShowMainWindow() {
     ForceForeground(MainWindow);
     platform::ShowWindow(MainWindow, platform::SW_SHOW);
-    FullScreenMenuBarShown = 0;
+    MenuBarShown = 0;
     u32 kind = 0;
     if (LaunchMode == 3) kind = 2;
     else if (LaunchMode == 2) kind = 1;

@@ -23,6 +23,7 @@
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
 #include "text/text_windows.h"
+#include "frame/menus.h"
 
 namespace velmora {
 

@@ -54,6 +54,7 @@ struct WindowView {
     bool minimised = false;
     bool topmost = false;
     bool top_level = false;  // the program's main (captioned) window
+    s32 menu_height = 0;     // the menu strip just above the client area
 };
 
 struct MessageBoxRequest {
@@ -85,6 +86,12 @@ public:
     // A rectangle of the window's picture changed (canvas.h); `pixels` is its
     // first pixel, 0xFFRRGGBB, rows `pitch` bytes apart.
     virtual void CanvasChanged(Hwnd, const Rect&, const u32* /*pixels*/, s32 /*pitch*/) {}
+
+    // The menu strip of a window and the popup of a menu being tracked, both
+    // painted by the shared core: `place` in screen coordinates, `pixels` its
+    // rows top-down with no gap, 0xFFRRGGBB. An empty place takes it away.
+    virtual void MenuStripChanged(Hwnd, const Rect& /*place*/, const u32* /*pixels*/) {}
+    virtual void MenuPopupChanged(Hwnd, const Rect& /*place*/, const u32* /*pixels*/) {}
 
     // Cursor: position in screen coordinates, visibility, shape (a resource
     // id or one of the system cursor ids).

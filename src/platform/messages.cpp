@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/menus.h"
 #include "platform/windows.h"
 
 namespace velmora::platform {
@@ -91,6 +92,31 @@ void Enqueue(Hwnd hwnd, u32 message, uptr wparam, sptr lparam, Point pt) {
     g_queue.push_back(m);
 }
 
+u32 NonClientForm(u32 message) {
+    switch (message) {
+        case WM_MOUSEMOVE: return WM_NCMOUSEMOVE;
+        case WM_LBUTTONDOWN: return WM_NCLBUTTONDOWN;
+        case WM_LBUTTONUP: return WM_NCLBUTTONUP;
+        case WM_LBUTTONDBLCLK: return WM_NCLBUTTONDBLCLK;
+        case WM_RBUTTONDOWN: return WM_NCRBUTTONDOWN;
+        case WM_RBUTTONUP: return WM_NCRBUTTONUP;
+        case WM_MBUTTONDOWN: return WM_NCMBUTTONDOWN;
+        case WM_MBUTTONUP: return WM_NCMBUTTONUP;
+        default: return message;
+    }
+}
+
+// Mouse input goes to the window under the pointer (an owned popup such as
+// the full-screen menu bar lies over its owner), unless one has the capture.
+Hwnd MouseTarget(Hwnd hwnd, Point screen, Point* client) {
+    if (GetCapture() != kNoWindow) return hwnd;
+    Hwnd under = WindowFromPoint(screen);
+    if (under == kNoWindow || under == hwnd || GetWindowOwner(under) == kNoWindow) return hwnd;
+    *client = screen;
+    ScreenToClient(under, client);
+    return under;
+}
+
 Hwnd TargetOf(const RawEvent& e) {
     if (e.hwnd != kNoWindow && IsWindow(e.hwnd)) return e.hwnd;
     return MainTopLevelWindow();
@@ -130,7 +156,8 @@ void Translate(const RawEvent& e) {
         }
         case RawEvent::Kind::MouseMove:
             NoteCursorPos(screen);
-            if (hwnd != kNoWindow) Enqueue(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), MakeLParam(e.x, e.y), screen);
+            hwnd = MouseTarget(hwnd, screen, &client);
+            if (hwnd != kNoWindow) Enqueue(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), MakeLParam(client.x, client.y), screen);
             CheckTrackedMouseLeave();
             break;
         case RawEvent::Kind::ButtonDown:
@@ -143,7 +170,9 @@ void Translate(const RawEvent& e) {
             if (e.vk == VK_RBUTTON) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
             if (e.vk == VK_MBUTTON) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
             Hwnd target = GetCapture() != kNoWindow && IsWindow(GetCapture()) ? GetCapture() : hwnd;
-            if (message != 0 && target != kNoWindow) Enqueue(target, message, MouseKeyFlags(), MakeLParam(e.x, e.y), screen);
+            target = MouseTarget(target, screen, &client);
+            if (message != 0 && target != kNoWindow)
+                Enqueue(target, message, MouseKeyFlags(), MakeLParam(client.x, client.y), screen);
             CheckTrackedMouseLeave();
             break;
         }
@@ -287,6 +316,13 @@ bool PeekMessage(Msg* msg, Hwnd hwnd, u32 min, u32 max, u32 remove) {
                 GetCapture() == kNoWindow && IsWindow(m.hwnd)) {
                 sptr hit = SendMessage(m.hwnd, WM_NCHITTEST, 0, MakeLParam(m.pt.x, m.pt.y));
                 SendMessage(m.hwnd, WM_SETCURSOR, m.hwnd, MakeLParam(static_cast<s32>(hit), static_cast<s32>(m.message)));
+                // Over the frame or the menu strip the window hears the
+                // non-client form, with the hit and the screen point.
+                if (hit != HTCLIENT && hit != HTNOWHERE) {
+                    m.message = NonClientForm(m.message);
+                    m.wparam = static_cast<uptr>(hit);
+                    m.lparam = MakeLParam(m.pt.x, m.pt.y);
+                }
             }
         }
         if (msg != nullptr) *msg = m;
@@ -338,7 +374,18 @@ s32 GetMessage(Msg* msg, Hwnd hwnd, u32 min, u32 max) {
 }
 
 bool TranslateMessage(const Msg* msg) {
-    // Characters arrive from the text-input service as WM_CHAR already.
+    // Characters arrive from the text-input service as WM_CHAR already; an
+    // Alt+letter or digit gives the WM_SYSCHAR that opens a menu by its
+    // mnemonic, next in the queue.
+    if (msg != nullptr && msg->message == WM_SYSKEYDOWN && (static_cast<u32>(msg->lparam) & (1u << 29))) {
+        u32 vk = static_cast<u32>(msg->wparam);
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+            Msg c = *msg;
+            c.message = WM_SYSCHAR;
+            c.wparam = vk >= 'A' && vk <= 'Z' ? vk - 'A' + 'a' : vk;
+            g_queue.push_front(c);
+        }
+    }
     return msg != nullptr && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
 }
 
@@ -375,8 +422,22 @@ sptr DefWindowProc(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
                     SendMessage(hwnd, WM_SIZE, 1, 0);
                     return 0;
                 case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+                case SC_MOUSEMENU: {
+                    Point p{static_cast<s16>(LoWord(static_cast<uptr>(lparam))),
+                            static_cast<s16>(HiWord(static_cast<uptr>(lparam)))};
+                    TrackMenuBar(hwnd, &p, 0);
+                    return 0;
+                }
+                case SC_KEYMENU: TrackMenuBar(hwnd, nullptr, static_cast<char>(lparam & 0xFF)); return 0;
                 default: return 0;
             }
+        case WM_NCLBUTTONDOWN:
+            if (wparam == static_cast<uptr>(HTMENU)) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lparam);
+            return 0;
+        case WM_SYSCHAR:
+            if (GetMenu(hwnd) != 0 && (static_cast<u32>(lparam) & (1u << 29)))
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<sptr>(wparam));
+            return 0;
         case WM_SYSKEYDOWN:
             if (wparam == VK_F1 + 3 && (static_cast<u32>(lparam) & (1u << 29))) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;

@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
+#include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
 #include "platform/sound_device.h"
@@ -18,6 +19,7 @@ void ResetPlatform() {
     ResetGlyphTables();
     ResetCanvas();
     ReleaseSoundDevice();
+    ResetMenus();
 }
 
 }  // namespace velmora::platform

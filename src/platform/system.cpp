@@ -251,6 +251,13 @@ bool StartProgramOrDocument(const char* program, const char* parameters, const c
     struct stat st;
     bool executable = ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
     if (!executable) {
+        // A program written for the other system cannot run here, and the
+        // desktop's handler is not asked to run it in some other way.
+        const size_t len = std::strlen(program);
+        if (std::strstr(program, "://") == nullptr && len >= 4 && SjisCompareNoCase(program + len - 4, ".exe") == 0) {
+            SetLastError(ENOEXEC);
+            return false;
+        }
         // Web pages and documents go to the desktop's handler.
         std::string target = std::strstr(program, "://") != nullptr ? SjisToUtf8(program) : native;
         return CurrentBackend().OpenDocument(target, dir);

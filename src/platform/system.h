@@ -62,7 +62,8 @@ std::string GetConfigFolder();
 
 // Starts `program` (engine path) with its parameters split at spaces, in
 // `folder`; or, when `program` is not an executable file, opens it with the
-// desktop's handler. Never through a shell.
+// desktop's handler. Never through a shell. A ".exe" that is not executable
+// here (a program of the other system) is refused.
 bool StartProgramOrDocument(const char* program, const char* parameters, const char* folder);
 
 bool ScreenSaverActive();

@@ -5,6 +5,7 @@
 
 #include "base/sjis.h"
 #include "platform/backend.h"
+#include "platform/menus.h"
 #include "platform/messages.h"
 
 namespace velmora::platform {
@@ -49,8 +50,9 @@ Rect ClientOf(const WindowRecord& w) {
         r.right -= kFrameBorder;
         r.bottom -= kFrameBorder;
         r.top += kFrameBorder + kCaptionHeight;
-        if (w.menu != 0) r.top += kMenuHeight;
     }
+    // The menu strip sits above the client area of any window but a child.
+    if (w.menu != 0 && !(w.style & WS_CHILD)) r.top += kMenuHeight;
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
     return r;
@@ -68,6 +70,7 @@ WindowView ViewOf(const WindowRecord& w) {
     v.minimised = w.minimised;
     v.topmost = w.topmost;
     v.top_level = IsTopLevel(w);
+    v.menu_height = w.menu != 0 && !(w.style & WS_CHILD) ? kMenuHeight : 0;
     return v;
 }
 
@@ -112,7 +115,8 @@ Hwnd CreateWindowRecord(u32 ex_style, const char* class_name, const char* title_
     w.ex_style = ex_style;
     w.frame = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w.owner = owner;
-    w.menu = menu != 0 ? menu : g_classes[index].menu;
+    // Without a menu of its own the window gets a copy of its class's.
+    w.menu = menu != 0 ? menu : (g_classes[index].menu != 0 ? LoadMenuResource(g_classes[index].menu) : 0);
     w.topmost = (ex_style & WS_EX_TOPMOST) != 0;
     g_windows.push_back(w);
     Hwnd hwnd = static_cast<Hwnd>(g_windows.size() - 1);
@@ -167,6 +171,34 @@ u32 GetWindowMenu(Hwnd hwnd) {
     return w != nullptr ? w->menu : 0;
 }
 
+bool SetWindowMenuHandle(Hwnd hwnd, u32 menu) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) return false;
+    if (w->menu == menu) return true;
+    // The frame stays; the client area grows or shrinks by the strip.
+    w->menu = menu;
+    Rect c = ClientOf(*w);
+    SendMessage(hwnd, WM_SIZE, 0, MakeLParam(c.right - c.left, c.bottom - c.top));
+    Notify(hwnd);
+    return true;
+}
+
+Hwnd WindowFromPoint(Point screen) {
+    auto inside = [&](const Rect& r) {
+        return screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
+    };
+    // Owned popups lie above their owners; among them the newest is on top.
+    for (Hwnd h = static_cast<Hwnd>(g_windows.size() - 1); h >= 1; --h) {
+        const WindowRecord& w = g_windows[h];
+        if (w.alive && w.visible && !w.minimised && w.owner != kNoWindow && inside(w.frame)) return h;
+    }
+    for (Hwnd h = 1; h < g_windows.size(); ++h) {
+        const WindowRecord& w = g_windows[h];
+        if (w.alive && w.visible && !w.minimised && w.owner == kNoWindow && inside(w.frame)) return h;
+    }
+    return kNoWindow;
+}
+
 Hwnd GetWindowOwner(Hwnd hwnd) {
     WindowRecord* w = Find(hwnd);
     return w != nullptr ? w->owner : kNoWindow;
@@ -199,6 +231,9 @@ bool ShowWindow(Hwnd hwnd, s32 command) {
         if (w->visible) InvalidateRect(hwnd, nullptr);
     }
     Notify(hwnd);
+    // A window coming into view gets its frame painted: the menu strip.
+    w = Find(hwnd);
+    if (w != nullptr && !was_visible && w->visible && w->menu != 0) DrawMenuBar(hwnd);
     return was_visible;
 }
 

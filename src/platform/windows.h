@@ -48,6 +48,10 @@ std::string GetWindowClassName(Hwnd hwnd);
 u32 GetWindowStyle(Hwnd hwnd);
 u32 GetWindowMenu(Hwnd hwnd);
 Hwnd GetWindowOwner(Hwnd hwnd);
+// The menu strip a window carries (a menu handle, 0 none); see menus.h.
+bool SetWindowMenuHandle(Hwnd hwnd, u32 menu);
+// The visible window at a screen point: owned popups before their owners.
+Hwnd WindowFromPoint(Point screen);
 
 // Returns whether the window was visible before.
 bool ShowWindow(Hwnd hwnd, s32 command);

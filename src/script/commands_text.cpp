@@ -29,6 +29,7 @@
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/text_windows.h"
+#include "frame/menus.h"
 
 namespace velmora {
 

@@ -1,6 +1,7 @@
 #include "script/interpreter.h"
 
 #include "base/le.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/settings.h"

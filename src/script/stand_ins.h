@@ -18,11 +18,17 @@ extern s32 DemoAborted;
 extern s32 SceneReplayMode;
 extern s32 ScriptSaveAllowed;
 
-// save pages
+// save pages: whether some save page file could be read
+extern s32 SaveExists;
 void FindNewestSave(platform::Hwnd hwnd);
 s32 ApplySnapshot(platform::Hwnd hwnd, const u8* snapshot);
 
 // system scenarios
+// Enters scenario 3 (save), 2 (load) or 4 (settings): 1 when entered, 0 when
+// current already. The stand-in enters nothing; it keeps the latest target
+// asked for (-1 none) so that its callers can be seen.
+s32 CallSystemScenario(platform::Hwnd hwnd, s32 target);
+extern s32 RequestedSystemScenario;
 // The story snapshot taken when a system scenario was entered.
 extern u8* ResumeSnapshot;
 // Puts back the values kept at the entry: the window state, and with story

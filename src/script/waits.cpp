@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"

@@ -6,6 +6,7 @@
 
 #include "base/sjis.h"
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"

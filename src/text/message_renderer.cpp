@@ -25,6 +25,7 @@
 #include "text/wait_indicator.h"
 #include "graphics/scene_layers.h"
 #include "media/sound_ids.h"
+#include "frame/menus.h"
 
 namespace velmora {
 

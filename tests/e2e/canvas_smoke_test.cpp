@@ -19,6 +19,7 @@
 #include "platform/glyph_source.h"
 #include "platform/headless/headless.h"
 #include "platform/sdl/freetype_glyphs.h"
+#include "platform/windows.h"
 #include "support/engine_env.h"
 #include "support/x_session.h"
 
@@ -35,11 +36,14 @@ namespace fs = std::filesystem;
 // How long both runs idle before their pictures are compared.
 constexpr velmora::u32 kIdleMs = 3000;
 
-// The first shown window of the canvas size, at any depth; 0 when there is
-// none yet.
+// The menu strip lies above the canvas in the window.
+constexpr int kStrip = velmora::platform::kMenuHeight;
+
+// The first shown window of the canvas size with its strip, at any depth; 0
+// when there is none yet.
 unsigned long FindCanvasWindow(XClient& x) {
     for (const XWindow& w : x.Windows())
-        if (w.viewable && w.width == 800 && w.height == 600) return w.id;
+        if (w.viewable && w.width == 800 && w.height == 600 + kStrip) return w.id;
     return 0;
 }
 
@@ -120,7 +124,7 @@ TEST(CanvasSmoke, RealWindowShowsTheComposedCanvas) {
         window = FindCanvasWindow(x);
         if (window == 0) std::this_thread::sleep_for(100ms);
     }
-    ASSERT_NE(window, 0u) << "no 800 x 600 window appeared" << OutputTail(output);
+    ASSERT_NE(window, 0u) << "no window with an 800 x 600 canvas appeared" << OutputTail(output);
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));
     ASSERT_FALSE(program.WaitUntil(Clock::now())) << "the program ended early" << OutputTail(output);
 
@@ -128,8 +132,12 @@ TEST(CanvasSmoke, RealWindowShowsTheComposedCanvas) {
     size_t mismatches = 0;
     std::string first;
     for (auto deadline = Clock::now() + 10s;;) {
-        const std::vector<velmora::u32> shot = x.Screenshot(window, 800, 600);
-        ASSERT_EQ(shot.size(), expected.pixels.size()) << "cannot read the window";
+        const std::vector<velmora::u32> whole = x.Screenshot(window, 800, 600 + kStrip);
+        ASSERT_EQ(whole.size(), expected.pixels.size() + 800 * kStrip) << "cannot read the window";
+        // The strip's right end holds no title: the menu's face colour, not
+        // the white root.
+        EXPECT_EQ(whole[static_cast<size_t>(kStrip / 2 * 800 + 799)], 0xF0F0F0u);
+        const std::vector<velmora::u32> shot(whole.begin() + 800 * kStrip, whole.end());
         mismatches = 0;
         first.clear();
         for (size_t i = 0; i < shot.size(); ++i) {

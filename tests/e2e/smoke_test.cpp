@@ -1,6 +1,6 @@
 // The real program on a real X server (Xvfb) with the SDL backend: its main
-// window appears with the product title and an 800 x 600 client area, and the
-// program ends with status 0 when the window is closed.
+// window appears with the product title, its menu strip above an 800 x 600
+// client area, and the program ends with status 0 when the window is closed.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 
 #include "base/sjis.h"
 #include "frame/startup.h"
+#include "platform/windows.h"
 #include "support/x_session.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST(Smoke, MainWindowAppearsAsksBeforeClosingAndEndsWhenAsked) {
     ASSERT_TRUE(main_window) << "no window titled \"" << title << "\" appeared; windows:" << Describe(seen)
                              << OutputTail(output);
     EXPECT_EQ(main_window->width, 800);
-    EXPECT_EQ(main_window->height, 600);
+    EXPECT_EQ(main_window->height, 600 + velmora::platform::kMenuHeight);
 
     // Nobody has asked it to end yet: it waits for the player.
     if (std::optional<int> status = program.WaitUntil(Clock::now() + kStayUp)) {

@@ -320,5 +320,63 @@ TEST_F(SdlBackendTest, CanvasShowsUploadedPixelsClippedToTheClientArea) {
     EXPECT_EQ(pixel(799, 0), 0u);
 }
 
+// The core paints the menus; the backend puts the strip above the canvas, an
+// owned bar over it where it lies, the open popup likewise, and takes the
+// strip's rows off the pointer's y.
+TEST_F(SdlBackendTest, MenuStripSitsAboveTheCanvasAndBarsAndPopupsOverIt) {
+    WindowView main = MainView();
+    main.menu_height = 20;
+    main.client.top += 20;
+    main.client.bottom += 20;
+    main.visible = true;
+    backend_->WindowCreated(kMain, main);
+    SDL_Window* w = backend_->NativeWindow(kMain);
+    ASSERT_NE(w, nullptr);
+    int width = 0, height = 0, x = 0, y = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    EXPECT_EQ(height, 620);
+    SDL_GetWindowPosition(w, &x, &y);
+    EXPECT_EQ(y, 120) << "the native window starts with the strip";
+    Poll();
+    SDL_Renderer* renderer = SDL_GetRenderer(w);
+    auto pixel = [&](int px, int py) {
+        u32 p = 0;
+        SDL_Rect r{px, py, 1, 1};
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0) << SDL_GetError();
+        return p & 0xFFFFFF;
+    };
+    std::vector<u32> strip(800 * 20, 0xFF123456u);
+    backend_->MenuStripChanged(kMain, Rect{100, 120, 900, 140}, strip.data());
+    EXPECT_EQ(pixel(5, 5), 0x123456u);
+    EXPECT_EQ(pixel(5, 25), 0u) << "the canvas starts below the strip";
+
+    // An owned bar shown over the top of the canvas, and a popup below it.
+    WindowView bar;
+    bar.style = WS_POPUP;
+    bar.owner = kMain;
+    bar.frame = Rect{100, 140, 900, 160};
+    bar.client = Rect{100, 160, 900, 160};
+    bar.menu_height = 20;
+    bar.visible = true;
+    backend_->WindowCreated(kPopup, bar);
+    std::vector<u32> bar_pixels(800 * 20, 0xFF00FF00u);
+    backend_->MenuStripChanged(kPopup, bar.frame, bar_pixels.data());
+    EXPECT_EQ(pixel(5, 25), 0x00FF00u);
+    std::vector<u32> popup(10 * 10, 0xFF0000FFu);
+    backend_->MenuPopupChanged(kPopup, Rect{110, 160, 120, 170}, popup.data());
+    EXPECT_EQ(pixel(15, 45), 0x0000FFu);
+    backend_->MenuPopupChanged(kPopup, Rect{}, nullptr);
+    EXPECT_EQ(pixel(15, 45), 0u);
+    bar.visible = false;
+    backend_->WindowChanged(kPopup, bar);
+    backend_->PresentCanvas(kMain);
+    EXPECT_EQ(pixel(5, 25), 0u) << "a hidden bar is not shown";
+
+    PushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 5, w);
+    std::vector<RawEvent> events = Poll();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].y, -15) << "a press on the strip lies above the client area";
+}
+
 }  // namespace
 }  // namespace velmora::platform

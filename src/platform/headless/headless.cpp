@@ -173,6 +173,27 @@ void HeadlessBackend::WindowCreated(Hwnd hwnd, const WindowView& view) { windows
 void HeadlessBackend::WindowChanged(Hwnd hwnd, const WindowView& view) { windows_[hwnd] = view; }
 void HeadlessBackend::WindowDestroyed(Hwnd hwnd) { windows_.erase(hwnd); }
 
+namespace {
+
+HeadlessBackend::MenuPicture CopyPicture(const Rect& place, const u32* pixels) {
+    HeadlessBackend::MenuPicture p;
+    if (pixels == nullptr || place.right <= place.left || place.bottom <= place.top) return p;
+    p.place = place;
+    p.pixels.assign(pixels, pixels + static_cast<size_t>(place.right - place.left) * (place.bottom - place.top));
+    return p;
+}
+
+}  // namespace
+
+void HeadlessBackend::MenuStripChanged(Hwnd hwnd, const Rect& place, const u32* pixels) {
+    strips_[hwnd] = CopyPicture(place, pixels);
+}
+
+void HeadlessBackend::MenuPopupChanged(Hwnd, const Rect& place, const u32* pixels) {
+    popup_ = CopyPicture(place, pixels);
+    if (popup_.shown()) popups_shown_.push_back(place);
+}
+
 s32 HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
     s32 answer;
     if (!answers_.empty()) {

@@ -52,6 +52,19 @@ public:
     const std::map<Hwnd, WindowView>& Windows() const { return windows_; }
     Rect DesktopRect() override { return options_.desktop; }
 
+    // Menu strips and the open popup, as last painted.
+    struct MenuPicture {
+        Rect place;
+        std::vector<u32> pixels;
+        bool shown() const { return place.right > place.left && place.bottom > place.top; }
+    };
+    void MenuStripChanged(Hwnd hwnd, const Rect& place, const u32* pixels) override;
+    void MenuPopupChanged(Hwnd hwnd, const Rect& place, const u32* pixels) override;
+    const std::map<Hwnd, MenuPicture>& MenuStrips() const { return strips_; }
+    const MenuPicture& MenuPopup() const { return popup_; }
+    // Every popup shown, in order (its place when it opened or changed).
+    const std::vector<Rect>& MenuPopupsShown() const { return popups_shown_; }
+
     // Cursor.
     void WarpCursor(Point p) override { cursor_ = p; }
     void ShowCursor(bool shown) override { cursor_shown_ = shown; }
@@ -133,6 +146,9 @@ private:
     std::deque<Scheduled> events_;
     u64 seq_ = 0;
     std::map<Hwnd, WindowView> windows_;
+    std::map<Hwnd, MenuPicture> strips_;
+    MenuPicture popup_;
+    std::vector<Rect> popups_shown_;
     Point cursor_;
     bool cursor_shown_ = true;
     u32 cursor_shape_ = 0;

@@ -17,10 +17,6 @@ namespace velmora::platform {
 
 namespace {
 
-// The menu strip will sit above the canvas inside the native window; until it
-// is drawn it takes no room. Client y = native y - this.
-constexpr s32 kMenuStripHeight = 0;
-
 s32 Width(const Rect& r) { return std::max(r.right - r.left, 1); }
 s32 Height(const Rect& r) { return std::max(r.bottom - r.top, 1); }
 
@@ -69,6 +65,10 @@ SdlBackend::SdlBackend() {
 }
 
 SdlBackend::~SdlBackend() {
+    for (auto& [hwnd, picture] : strips_) {
+        if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
+    }
+    if (popup_.texture != nullptr) SDL_DestroyTexture(popup_.texture);
     for (auto& [hwnd, native] : natives_) DestroyNative(native);
     natives_.clear();
     if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
@@ -118,7 +118,7 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawE
         case SDL_WINDOWEVENT_MOVED: {
             RawEvent moved = Event(RawEvent::Kind::Moved, hwnd);
             moved.x = e.data1;
-            moved.y = e.data2 + kMenuStripHeight;
+            moved.y = e.data2 + StripHeight(hwnd);
             out.push_back(moved);
             break;
         }
@@ -180,7 +180,7 @@ void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
             case SDL_MOUSEMOTION: {
                 RawEvent e = Event(RawEvent::Kind::MouseMove, HwndOf(ev.motion.windowID));
                 e.x = ev.motion.x;
-                e.y = ev.motion.y - kMenuStripHeight;
+                e.y = ev.motion.y - StripHeight(e.hwnd);
                 out.push_back(e);
                 break;
             }
@@ -193,7 +193,7 @@ void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
                                    HwndOf(ev.button.windowID));
                 e.vk = vk;
                 e.x = ev.button.x;
-                e.y = ev.button.y - kMenuStripHeight;
+                e.y = ev.button.y - StripHeight(e.hwnd);
                 out.push_back(e);
                 break;
             }
@@ -225,8 +225,9 @@ bool SdlBackend::MakeCanvas(Native& native, s32 width, s32 height) {
 void SdlBackend::CreateNative(Hwnd hwnd, const WindowView& view) {
     Native native;
     s32 w = Width(view.client), h = Height(view.client);
-    native.window = SDL_CreateWindow(view.title_utf8.c_str(), view.client.left, view.client.top - kMenuStripHeight, w,
-                                     h + kMenuStripHeight, SDL_WINDOW_HIDDEN);
+    native.strip = view.menu_height;
+    native.window = SDL_CreateWindow(view.title_utf8.c_str(), view.client.left, view.client.top - native.strip, w,
+                                     h + native.strip, SDL_WINDOW_HIDDEN);
     if (native.window == nullptr) {
         std::fprintf(stderr, "velmora: cannot create the window: %s\n", SDL_GetError());
         return;
@@ -243,6 +244,15 @@ void SdlBackend::CreateNative(Hwnd hwnd, const WindowView& view) {
 }
 
 void SdlBackend::DestroyNative(Native& native) {
+    // Textures die with their renderer.
+    auto forget = [&](MenuPicture& p) {
+        if (p.renderer == native.renderer && p.texture != nullptr) {
+            SDL_DestroyTexture(p.texture);
+            p.texture = nullptr;
+        }
+    };
+    for (auto& [hwnd, picture] : strips_) forget(picture);
+    forget(popup_);
     if (native.canvas != nullptr) SDL_DestroyTexture(native.canvas);
     if (native.renderer != nullptr) SDL_DestroyRenderer(native.renderer);
     if (native.window != nullptr) SDL_DestroyWindow(native.window);
@@ -254,12 +264,15 @@ void SdlBackend::DestroyNative(Native& native) {
 void SdlBackend::Apply(Native& n, const WindowView* before, const WindowView& view) {
     if (before != nullptr && before->title_utf8 != view.title_utf8) SDL_SetWindowTitle(n.window, view.title_utf8.c_str());
     s32 w = Width(view.client), h = Height(view.client);
-    if (w != n.width || h != n.height) {
-        SDL_SetWindowSize(n.window, w, h + kMenuStripHeight);
-        if (n.renderer != nullptr) MakeCanvas(n, w, h);
+    const bool strip_changed = n.strip != view.menu_height;
+    n.strip = view.menu_height;
+    if (w != n.width || h != n.height || strip_changed) {
+        SDL_SetWindowSize(n.window, w, h + n.strip);
+        if (n.renderer != nullptr && (w != n.width || h != n.height)) MakeCanvas(n, w, h);
     }
-    if (before != nullptr && (before->client.left != view.client.left || before->client.top != view.client.top))
-        SDL_SetWindowPosition(n.window, view.client.left, view.client.top - kMenuStripHeight);
+    if (strip_changed ||
+        (before != nullptr && (before->client.left != view.client.left || before->client.top != view.client.top)))
+        SDL_SetWindowPosition(n.window, view.client.left, view.client.top - n.strip);
     if (before == nullptr ? view.topmost : before->topmost != view.topmost)
         SDL_SetWindowAlwaysOnTop(n.window, view.topmost ? SDL_TRUE : SDL_FALSE);
     u32 flags = SDL_GetWindowFlags(n.window);
@@ -325,7 +338,7 @@ void SdlBackend::WarpCursor(Point screen) {
         if (view == views_.end()) continue;
         const Rect& c = view->second.client;
         if (screen.x >= c.left && screen.x < c.right && screen.y >= c.top && screen.y < c.bottom) {
-            SDL_WarpMouseInWindow(native.window, screen.x - c.left, screen.y - c.top + kMenuStripHeight);
+            SDL_WarpMouseInWindow(native.window, screen.x - c.left, screen.y - c.top + native.strip);
             return;
         }
     }
@@ -421,10 +434,86 @@ void SdlBackend::Present(Native& n) {
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
     SDL_RenderClear(n.renderer);
     if (n.canvas != nullptr) {
-        SDL_Rect dst{0, kMenuStripHeight, n.width, n.height};
+        SDL_Rect dst{0, n.strip, n.width, n.height};
         SDL_RenderCopy(n.renderer, n.canvas, nullptr, &dst);
     }
+    DrawMenuPictures(n);
     SDL_RenderPresent(n.renderer);
+}
+
+s32 SdlBackend::StripHeight(Hwnd hwnd) const {
+    auto it = natives_.find(hwnd);
+    return it != natives_.end() ? it->second.strip : 0;
+}
+
+// The strips and the open popup are pictures the core painted: each is put
+// where it lies on the screen, relative to the native window it falls in
+// (its own strip, or an owned window's strip and a menu's popup over it).
+void SdlBackend::DrawMenuPictures(Native& n) {
+    Hwnd self = kNoWindow;
+    for (const auto& [hwnd, native] : natives_) {
+        if (&native == &n) self = hwnd;
+    }
+    auto view = views_.find(self);
+    if (view == views_.end()) return;
+    const Rect& client = view->second.client;
+    auto draw = [&](MenuPicture& p) {
+        const s32 w = p.place.right - p.place.left, h = p.place.bottom - p.place.top;
+        if (w <= 0 || h <= 0 || p.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+        if (p.texture == nullptr || p.renderer != n.renderer || p.width != w || p.height != h) {
+            if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
+            p.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            p.renderer = n.renderer;
+            p.width = w;
+            p.height = h;
+            p.dirty = true;
+        }
+        if (p.texture == nullptr) return;
+        if (p.dirty) SDL_UpdateTexture(p.texture, nullptr, p.pixels.data(), w * 4);
+        p.dirty = false;
+        SDL_Rect dst{p.place.left - client.left, p.place.top - client.top + n.strip, w, h};
+        SDL_RenderCopy(n.renderer, p.texture, nullptr, &dst);
+    };
+    for (auto& [hwnd, picture] : strips_) {
+        auto v = views_.find(hwnd);
+        if (v == views_.end() || !v->second.visible) continue;
+        if (hwnd == self || v->second.owner == self) draw(picture);
+    }
+    if (popup_owner_ != kNoWindow) {
+        auto v = views_.find(popup_owner_);
+        if (popup_owner_ == self || (v != views_.end() && v->second.owner == self)) draw(popup_);
+    }
+}
+
+void SdlBackend::KeepMenuPicture(MenuPicture& p, const Rect& place, const u32* pixels) {
+    p.place = pixels != nullptr ? place : Rect{};
+    const size_t count = static_cast<size_t>(std::max(p.place.right - p.place.left, 0)) *
+                         static_cast<size_t>(std::max(p.place.bottom - p.place.top, 0));
+    p.pixels.assign(pixels, pixels + (pixels != nullptr ? count : 0));
+    p.dirty = true;
+}
+
+void SdlBackend::MenuStripChanged(Hwnd hwnd, const Rect& place, const u32* pixels) {
+    KeepMenuPicture(strips_[hwnd], place, pixels);
+    PresentFor(hwnd);
+}
+
+void SdlBackend::MenuPopupChanged(Hwnd hwnd, const Rect& place, const u32* pixels) {
+    KeepMenuPicture(popup_, place, pixels);
+    popup_owner_ = pixels != nullptr ? hwnd : kNoWindow;
+    PresentFor(hwnd);
+}
+
+// Shows again the native window a window's pictures fall in.
+void SdlBackend::PresentFor(Hwnd hwnd) {
+    if (Native* n = Find(hwnd)) {
+        Present(*n);
+        return;
+    }
+    auto v = views_.find(hwnd);
+    if (v != views_.end()) {
+        if (Native* owner = Find(v->second.owner)) Present(*owner);
+    }
 }
 
 void SdlBackend::SetTextInput(bool on) {

@@ -63,6 +63,11 @@ public:
     // Text input (off until something needs typed text).
     void SetTextInput(bool on);
 
+    // Menu strips above the canvas (and owned bars over it), and the popup of
+    // a menu being tracked.
+    void MenuStripChanged(Hwnd hwnd, const Rect& place, const u32* pixels) override;
+    void MenuPopupChanged(Hwnd hwnd, const Rect& place, const u32* pixels) override;
+
 private:
     struct Native {
         SDL_Window* window = nullptr;
@@ -70,6 +75,16 @@ private:
         SDL_Texture* canvas = nullptr;
         s32 width = 0;
         s32 height = 0;
+        s32 strip = 0;  // the menu strip above the canvas: client y = native y - strip
+    };
+    struct MenuPicture {
+        Rect place;  // screen coordinates
+        std::vector<u32> pixels;
+        SDL_Texture* texture = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        s32 width = 0;
+        s32 height = 0;
+        bool dirty = false;
     };
 
     void CreateNative(Hwnd hwnd, const WindowView& view);
@@ -80,9 +95,16 @@ private:
     Hwnd HwndOf(u32 window_id) const;
     Native* Find(Hwnd hwnd);
     void TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawEvent>& out, bool* closed);
+    s32 StripHeight(Hwnd hwnd) const;
+    void DrawMenuPictures(Native& native);
+    void PresentFor(Hwnd hwnd);
+    static void KeepMenuPicture(MenuPicture& p, const Rect& place, const u32* pixels);
 
     std::map<Hwnd, WindowView> views_;  // every window, for owner chains
     std::map<Hwnd, Native> natives_;
+    std::map<Hwnd, MenuPicture> strips_;
+    MenuPicture popup_;
+    Hwnd popup_owner_ = kNoWindow;
     ModifierPairs modifiers_;
     bool text_input_ = false;
     SDL_Cursor* arrow_ = nullptr;

@@ -246,14 +246,21 @@ template <bool kKeepAlpha>
         return;
     }
     const V daZero = _mm256_cmpeq_epi16(d.a, zero), daFull = _mm256_cmpeq_epi16(d.a, full);
-    const V b = ComposeOrBlend(s.b, d.b, f, daFull), g = ComposeOrBlend(s.g, d.g, f, daFull);
-    const V r = ComposeOrBlend(s.r, d.r, f, daFull);
-    const V alpha = kKeepAlpha ? d.a : SelectW(daFull, d.a, _mm256_srli_epi16(f.D, 8));
     const V copied = GroupMask(kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
     const V kept = GroupMask(kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero);
     const V sRa = kKeepAlpha ? WithAlphaBytes(s.ra, d.ra) : s.ra;
-    StoreGrouped(dst, SelectW(kept, d.bg, SelectW(copied, s.bg, Group(b, g))),
-                 SelectW(kept, d.ra, SelectW(copied, sRa, Group(r, alpha))));
+    const auto store = [&](V b, V g, V r, V alpha) {
+        StoreGrouped(dst, SelectW(kept, d.bg, SelectW(copied, s.bg, Group(b, g))),
+                     SelectW(kept, d.ra, SelectW(copied, sRa, Group(r, alpha))));
+    };
+    // Over translucent pixels only, the blend is not worked out.
+    if (NoneSetW(daFull)) {
+        store(ComposePlane(s.b, d.b, f).over, ComposePlane(s.g, d.g, f).over, ComposePlane(s.r, d.r, f).over,
+              kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8));
+        return;
+    }
+    store(ComposeOrBlend(s.b, d.b, f, daFull), ComposeOrBlend(s.g, d.g, f, daFull), ComposeOrBlend(s.r, d.r, f, daFull),
+          kKeepAlpha ? d.a : SelectW(daFull, d.a, _mm256_srli_epi16(f.D, 8)));
 }
 
 template <bool kKeepAlpha>

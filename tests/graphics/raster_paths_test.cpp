@@ -12,6 +12,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/kernels.h"
 #include "graphics/raster_path.h"
+#include "graphics/raster_rules.h"
 #include "support/random_image.h"
 
 namespace velmora {
@@ -119,6 +120,73 @@ TEST_F(RasterPathsTest, BlitsThroughRunLists) {
                 dst,
                 [&](TestImage& d) { Blit(d, {2, 1}, src, {1, 1, width - 1, 8}, static_cast<BlendMode>(mode)); },
                 Describe("run blit", width, 2, mode));
+        }
+        ForgetImageRuns(src);
+    }
+}
+
+// Rows of runs of every length from 1 to 12, their kinds and phase moving
+// from row to row, with a transparent first row and one in the middle, so
+// that runs start at every column and rows are skipped.
+TestImage RunsPicture(s32 width, s32 height, std::mt19937& rng) {
+    TestImage image(width, height, 4);
+    image.Randomise(rng);
+    std::uniform_int_distribution<u32> partial(1, 254);
+    s32 length = 1, kind = 0;
+    for (s32 y = 0; y < height; ++y) {
+        s32 left = y % 5 + 1;
+        for (s32 x = 0; x < width; ++x) {
+            if (--left == 0) {
+                length = length % 12 + 1;
+                left = length;
+                kind = (kind + 1 + y) % 3;
+            }
+            const u32 a = y == 0 || y == height / 2 || kind == 0 ? 0 : kind == 1 ? 255 : partial(rng);
+            image.SetPixel(x, y, (image.Pixel(x, y) & 0xFFFFFF) | a << 24);
+        }
+    }
+    return image;
+}
+
+// What a run-list blit does to one pixel: transparent left, opaque copied
+// exactly, partial blended; the multiply modes take the 24-bit multiply rule.
+u32 RunListRule(u32 d, u32 s, s32 mode) {
+    const u32 sa = PixelAlpha(s);
+    if (mode >= 3) return PixelColour(raster::MultiplyRule24(d, s, sa));
+    if (sa == 0) return d;
+    return PixelColour(sa == 255 ? s : BlendPixel(d, s, sa));
+}
+
+// Every path against the rule itself, with source rectangles that cut runs
+// on all four sides and destinations at odd columns.
+TEST_F(RasterPathsTest, RunListBlitsFollowTheRunRules) {
+    std::vector<RasterPath> all = paths_;
+    all.push_back(RasterPath::Scalar);
+    for (s32 width : {1, 3, 9, 17, 40, 131}) {
+        const TestImage src = RunsPicture(width, 9, rng_);
+        TestImage dst(width + 9, 12, 3);
+        dst.Randomise(rng_);
+        ASSERT_EQ(BuildImageRuns(src), 1);
+        const Rect rects[] = {{0, 0, width, 9}, {width / 3, 1, width - width / 4, 7}, {width - 1, 3, width, 9}};
+        for (const Rect& r : rects) {
+            for (s32 x : {0, 1, 5}) {
+                for (s32 mode = 1; mode <= 4; ++mode) {
+                    TestImage expected = dst;
+                    for (s32 y = r.top; y < r.bottom; ++y) {
+                        for (s32 sx = r.left; sx < r.right; ++sx) {
+                            const Point p{x + sx - r.left, 2 + y - r.top};
+                            expected.SetPixel(p.x, p.y, RunListRule(dst.Pixel(p.x, p.y), src.Pixel(sx, y), mode));
+                        }
+                    }
+                    for (RasterPath path : all) {
+                        SetRasterPath(path);
+                        TestImage out = dst;
+                        Blit(out, {x, 2}, src, r, static_cast<BlendMode>(mode));
+                        EXPECT_TRUE(out == expected) << Describe("run rules", width, x, mode, int(path)) << " rect "
+                                                     << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+                    }
+                }
+            }
         }
         ForgetImageRuns(src);
     }

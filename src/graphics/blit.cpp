@@ -57,6 +57,24 @@ void ForEachRow(const Image& dst, Point at, const Image& src, const Rect& r, Fn 
     }
 }
 
+// A copy of whole rows between images of one depth and width whose rows
+// have no padding is one move of the block, when the two blocks do not
+// overlap (row by row, an overlap would read rows already written). 1 when
+// done.
+bool MoveWholeRows(const Image& dst, Point at, const Image& src, const Rect& r) {
+    const s64 rowBytes = s64{src.width} * src.bytesPerPixel;
+    if (dst.bytesPerPixel != src.bytesPerPixel || dst.width != src.width || at.x != 0 || r.left != 0 ||
+        r.right != src.width || ImageStride(src.width, src.bytesPerPixel) != rowBytes)
+        return false;
+    const s32 rows = r.bottom - r.top;
+    const size_t size = static_cast<size_t>(rows * rowBytes);
+    u8* const to = ImageRow(dst, at.y + rows - 1);
+    const u8* const from = ImageRow(src, r.bottom - 1);
+    if (to < from + size && from < to + size) return false;
+    std::memcpy(to, from, size);
+    return true;
+}
+
 template <typename PixelFn>
 void PerPixel(u8* d, const u8* s, s32 n, s32 dstBpp, s32 srcBpp, PixelFn fn) {
     for (s32 i = 0; i < n; ++i, d += dstBpp, s += srcBpp) fn(d, s);
@@ -126,6 +144,7 @@ void BlitThroughRuns(const Image& dst, Point at, const Image& src, const Rect& r
 }
 
 void BlitFrom8(const Image& dst, Point at, const Image& src, const Rect& r) {
+    if (MoveWholeRows(dst, at, src, r)) return;
     ForEachRow(dst, at, src, r, [](u8* d, const u8* s, s32 n) { std::memmove(d, s, static_cast<size_t>(n)); });
 }
 
@@ -133,6 +152,7 @@ void BlitFrom24(const Image& dst, Point at, const Image& src, const Rect& r, Ble
     const bool multiply = mode == BlendMode::Multiply || mode == BlendMode::MultiplyKeepAlpha;
     if (dst.bytesPerPixel == 3) {
         if (!multiply) {
+            if (MoveWholeRows(dst, at, src, r)) return;
             ForEachRow(dst, at, src, r, [](u8* d, const u8* s, s32 n) { std::memmove(d, s, size_t(n) * 3); });
             return;
         }
@@ -203,6 +223,7 @@ void BlitFrom32(const Image& dst, Point at, const Image& src, const Rect& r, Ble
             return;
         case 4:
             if (mode == BlendMode::Copy) {
+                if (MoveWholeRows(dst, at, src, r)) return;
                 ForEachRow(dst, at, src, r, [](u8* d, const u8* s, s32 n) { std::memmove(d, s, size_t(n) * 4); });
             } else if (multiply) {
                 ForEachRow(dst, at, src, r, [&](u8* d, const u8* s, s32 n) {

@@ -192,6 +192,36 @@ TEST_F(RasterPathsTest, RunListBlitsFollowTheRunRules) {
     }
 }
 
+// Copies of whole unpadded rows (moved as one block) against rows copied one
+// at a time from the bottom row up, as the row walk goes; within one image
+// the rows moving up and down overlap their source.
+TEST_F(RasterPathsTest, CopiesOfWholeRows) {
+    for (s32 bpp : {1, 3, 4}) {
+        for (s32 width : {8, 12, 7}) {  // 7: padded rows at depths 1 and 3
+            TestImage src(width, 6, bpp), dst(width, 8, bpp);
+            src.Randomise(rng_);
+            dst.Randomise(rng_);
+            const auto byRows = [&](TestImage& to, const TestImage& from, s32 y, s32 top, s32 bottom) {
+                for (s32 sy = bottom - 1, dy = y + bottom - top - 1; sy >= top; --sy, --dy) {
+                    std::vector<u32> row(static_cast<size_t>(width));
+                    for (s32 x = 0; x < width; ++x) row[size_t(x)] = from.Pixel(x, sy);
+                    for (s32 x = 0; x < width; ++x) to.SetPixel(x, dy, row[size_t(x)]);
+                }
+            };
+            TestImage expected = dst, out = dst;
+            byRows(expected, src, 1, 1, 6);
+            Blit(out, {0, 1}, src, {0, 1, width, 6}, BlendMode::Copy);
+            EXPECT_TRUE(out == expected) << "depth " << bpp << " width " << width;
+            for (s32 shift : {-2, 3}) {
+                TestImage within = dst, expectedWithin = dst;
+                byRows(expectedWithin, expectedWithin, 2 + shift, 2, 5);
+                Blit(within, {0, 2 + shift}, within, {0, 2, width, 5}, BlendMode::Copy);
+                EXPECT_TRUE(within == expectedWithin) << "depth " << bpp << " width " << width << " shift " << shift;
+            }
+        }
+    }
+}
+
 TEST_F(RasterPathsTest, ColourThroughMask) {
     std::uniform_int_distribution<u32> colour;
     for (s32 width : kWidths) {

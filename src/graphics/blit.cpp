@@ -1,5 +1,6 @@
 #include "graphics/blit.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -70,7 +71,8 @@ bool MoveWholeRows(const Image& dst, Point at, const Image& src, const Rect& r) 
     const size_t size = static_cast<size_t>(rows * rowBytes);
     u8* const to = ImageRow(dst, at.y + rows - 1);
     const u8* const from = ImageRow(src, r.bottom - 1);
-    if (to < from + size && from < to + size) return false;
+    const uintptr_t toAt = reinterpret_cast<uintptr_t>(to), fromAt = reinterpret_cast<uintptr_t>(from);
+    if (toAt < fromAt + size && fromAt < toAt + size) return false;
     std::memcpy(to, from, size);
     return true;
 }

@@ -62,11 +62,12 @@ inline void CopyBack(u8* d, u32 distance) {
 
 // A whole group of a flag byte and eight items, for when the input holds the
 // largest group and the output has room for the largest group, so neither
-// is tested per item. Literal runs move eight bytes at once and references
-// up to 32, so reads may pass the group by kFastInputSlack bytes and writes
-// the output by kFastOutputSlack.
+// is tested per item. Literal runs move eight bytes at once (also the empty
+// run after a reference in bit 7) and references up to 32, so reads may pass
+// the group by kFastInputSlack bytes and writes the output by
+// kFastOutputSlack.
 constexpr size_t kLargestGroupInput = 17;
-constexpr size_t kFastInputSlack = 7;
+constexpr size_t kFastInputSlack = 8;
 constexpr u32 kFastOutputSlack = 32;
 constexpr size_t kFastInput = kLargestGroupInput + kFastInputSlack;
 constexpr u32 kFastRoom = 8 * kLzssMaxMatch + kFastOutputSlack;

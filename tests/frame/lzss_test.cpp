@@ -159,8 +159,10 @@ TEST(DecodeLzss, AgreesWithTheRingOnRandomStreams) {
         u32 full = 0;
         const std::vector<u8> stream = RandomStream(rng, items, &full);
         std::vector<u32> lengths = {full, full - 1, full / 2, full / 3 + 1};
-        std::vector<size_t> cuts = {stream.size(), stream.size() - 1, stream.size() - 2, stream.size() - 9,
-                                    stream.size() - 17, stream.size() - 25, stream.size() / 2, 1};
+        // Every cut near the end, so that each of the last groups is met where
+        // the whole-group decoding gives way to the checked one.
+        std::vector<size_t> cuts = {stream.size() / 2, 1};
+        for (size_t back = 0; back <= 48 && back < stream.size(); ++back) cuts.push_back(stream.size() - back);
         for (u32 length : lengths) {
             for (size_t cut : cuts) {
                 if (cut > stream.size()) continue;
@@ -190,6 +192,14 @@ TEST(LzssMaxExpansion, BoundsWhatAStreamGives) {
     std::vector<u8> out(144);
     EXPECT_EQ(DecodeLzss(out.data(), 144, all_refs.data(), all_refs.size()), 1);
     EXPECT_EQ(DecodeLzss(out.data(), 144, all_refs.data(), 16), 0);
+    // Streams of nothing but whole references, 18 bytes each, read from
+    // buffers of just their size.
+    for (size_t size = 17; size <= 60; ++size) {
+        const std::vector<u8> refs(size, 0xFF);
+        const size_t rest = size % 17;
+        std::vector<u8> most((size / 17) * 144 + (rest > 1 ? (rest - 1) / 2 * 18 : 0));
+        EXPECT_EQ(DecodeLzss(most.data(), static_cast<u32>(most.size()), refs.data(), refs.size()), 1) << size;
+    }
 }
 
 }  // namespace

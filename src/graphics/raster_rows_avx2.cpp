@@ -110,14 +110,15 @@ void Blend32To24x8Rows(u8* dst, const u8* src, s32 count, u32 scale) {
         return;
     }
     const V scaleWords = Set16(scale);
+    const bool ragged = (count & 7) != 0;
     u8* const lastDst = dst + 3 * (count - 8);
-    const V last = Blended24x8<kFaded>(lastDst, Load256(src + 4 * (count - 8)), scaleWords);
+    const V last = ragged ? Blended24x8<kFaded>(lastDst, Load256(src + 4 * (count - 8)), scaleWords) : V{};
     for (s32 i = 0; i + 8 <= count; i += 8) {
         const V s = Load256(src + 4 * i);
         if (NoneSetW(_mm256_and_si256(s, AlphaBytesW()))) continue;  // nothing visible
         Store24x8(dst + 3 * i, Blended24x8<kFaded>(dst + 3 * i, s, scaleWords));
     }
-    Store24x8(lastDst, last);
+    if (ragged) Store24x8(lastDst, last);
 }
 
 void Blend32To24x8(u8* dst, const u8* src, s32 count, u32 scale) {

@@ -60,8 +60,10 @@ void Blend32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
         return;
     }
     const __m128i scaleWords = _mm_set1_epi16(static_cast<s16>(scale));
+    const bool ragged = (count & 3) != 0;
     u8* const lastDst = dst + 3 * (count - 4);
-    const __m128i last = Blended32To24<kFaded>(lastDst, Load128(src + 4 * (count - 4)), scaleWords);
+    const __m128i last =
+        ragged ? Blended32To24<kFaded>(lastDst, Load128(src + 4 * (count - 4)), scaleWords) : _mm_setzero_si128();
     s32 i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i s0 = Load128(src + 4 * i), s1 = Load128(src + 4 * i + 16);
@@ -70,7 +72,7 @@ void Blend32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
         Blend32To24Group<kFaded>(dst + 3 * i + 12, s1, scaleWords);
     }
     if (i + 4 <= count) Blend32To24Group<kFaded>(dst + 3 * i, Load128(src + 4 * i), scaleWords);
-    Store24x4(lastDst, last);
+    if (ragged) Store24x4(lastDst, last);
 }
 
 void Blend32To24(u8* dst, const u8* src, s32 count, u32 scale) {
@@ -108,8 +110,10 @@ void Multiply32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
         return;
     }
     const __m128i scaleWords = _mm_set1_epi16(static_cast<s16>(scale));
+    const bool ragged = (count & 3) != 0;
     u8* const lastDst = dst + 3 * (count - 4);
-    const __m128i last = Multiplied32To24<kFaded>(lastDst, Load128(src + 4 * (count - 4)), scaleWords);
+    const __m128i last =
+        ragged ? Multiplied32To24<kFaded>(lastDst, Load128(src + 4 * (count - 4)), scaleWords) : _mm_setzero_si128();
     s32 i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i s0 = Load128(src + 4 * i), s1 = Load128(src + 4 * i + 16);
@@ -118,7 +122,7 @@ void Multiply32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
         Multiply32To24Group<kFaded>(dst + 3 * i + 12, s1, scaleWords);
     }
     if (i + 4 <= count) Multiply32To24Group<kFaded>(dst + 3 * i, Load128(src + 4 * i), scaleWords);
-    Store24x4(lastDst, last);
+    if (ragged) Store24x4(lastDst, last);
 }
 
 void Multiply32To24(u8* dst, const u8* src, s32 count, u32 scale) {

@@ -1,7 +1,9 @@
 #include "graphics/blit.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "graphics/alpha_runs.h"
 #include "graphics/raster_rows.h"
@@ -56,57 +58,95 @@ void ForEachRow(const Image& dst, Point at, const Image& src, const Rect& r, Fn 
     }
 }
 
+// A copy of whole rows between images of one depth and width whose rows
+// have no padding is one move of the block, when the two blocks do not
+// overlap (row by row, an overlap would read rows already written). 1 when
+// done.
+bool MoveWholeRows(const Image& dst, Point at, const Image& src, const Rect& r) {
+    const s64 rowBytes = s64{src.width} * src.bytesPerPixel;
+    if (dst.bytesPerPixel != src.bytesPerPixel || dst.width != src.width || at.x != 0 || r.left != 0 ||
+        r.right != src.width || ImageStride(src.width, src.bytesPerPixel) != rowBytes)
+        return false;
+    const s32 rows = r.bottom - r.top;
+    const size_t size = static_cast<size_t>(rows * rowBytes);
+    u8* const to = ImageRow(dst, at.y + rows - 1);
+    const u8* const from = ImageRow(src, r.bottom - 1);
+    const uintptr_t toAt = reinterpret_cast<uintptr_t>(to), fromAt = reinterpret_cast<uintptr_t>(from);
+    if (toAt < fromAt + size && fromAt < toAt + size) return false;
+    std::memcpy(to, from, size);
+    return true;
+}
+
 template <typename PixelFn>
 void PerPixel(u8* d, const u8* s, s32 n, s32 dstBpp, s32 srcBpp, PixelFn fn) {
     for (s32 i = 0; i < n; ++i, d += dstBpp, s += srcBpp) fn(d, s);
 }
 
+// One row of a run list from `cursor` (just after the row's code 1, or the
+// list's start) drawn from column `column` on, up to the next row change.
+void DrawRunRow(const Image& dst, Point at, const Image& src, const Rect& r, bool multiply, const u8* cursor, s32 row,
+                s32 column) {
+    const raster::RowOps& rows = Rows();
+    u8* const dstRow = ImageRow(dst, at.y + (row - r.top));
+    const u8* const srcRow = ImageRow(src, row);
+    while (column < r.right) {
+        const u8 code = cursor[0];
+        if (code == kRunClear) {
+            column += cursor[1];
+            cursor += 2;
+            continue;
+        }
+        if (code < kRunOpaqueLong || code > kRunPartial) return;  // the next row, or the end
+        const bool wide = code == kRunOpaqueLong || code == kRunPartialLong;
+        const s32 length = wide ? cursor[1] * 256 + cursor[2] : cursor[1];
+        cursor += wide ? 3 : 2;
+        const s32 from = column > r.left ? column : r.left;
+        const s32 to = column + length < r.right ? column + length : r.right;
+        if (from < to) {
+            u8* d = dstRow + s64{at.x + (from - r.left)} * 3;
+            const u8* s = srcRow + s64{from} * 4;
+            if (multiply) {
+                rows.multiply32To24(d, s, to - from, kNoOpacity);
+            } else if (code == kRunOpaqueLong || code == kRunOpaque) {
+                rows.copy32To24(d, s, to - from);
+            } else {
+                rows.blend32To24(d, s, to - from, kNoOpacity);
+            }
+        }
+        column += length;
+    }
+}
+
 // A 32-bit sprite onto a 24-bit target through its run list: transparent
 // runs are skipped, opaque runs copied exactly, partial runs blended; in the
-// multiply modes every run takes the 24-bit multiply rule.
+// multiply modes every run takes the 24-bit multiply rule. The list goes top
+// row first while the rows lie bottom row first in memory, so the rows are
+// found in the list first and then drawn in memory order.
 void BlitThroughRuns(const Image& dst, Point at, const Image& src, const Rect& r, bool multiply, const u8* runs) {
-    const raster::RowOps& rows = Rows();
+    struct RowStart {
+        const u8* cursor;
+        s32 row, column;
+    };
+    thread_local std::vector<RowStart> starts;
+    starts.clear();
     const u8* cursor = runs;
     s32 column = 0;
     s32 row = 0;
     if (!SeekRunRow(r.top, &cursor, &column, &row)) return;
     while (row < r.bottom) {
-        const u8 code = cursor[0];
-        if (code == 1) {
-            row += cursor[1];
-            column = cursor[2];
-            cursor += 3;
-            continue;
-        }
-        if (code == 2) {
-            column += cursor[1];
-            cursor += 2;
-        } else if (code >= 3 && code <= 6) {
-            const bool wide = code == 3 || code == 5;
-            const s32 length = wide ? cursor[1] * 256 + cursor[2] : cursor[1];
-            cursor += wide ? 3 : 2;
-            const s32 from = column > r.left ? column : r.left;
-            const s32 to = column + length < r.right ? column + length : r.right;
-            if (from < to) {
-                u8* d = ImageRow(dst, at.y + (row - r.top)) + s64{at.x + (from - r.left)} * 3;
-                const u8* s = ImageRow(src, row) + s64{from} * 4;
-                if (multiply) {
-                    rows.multiply32To24(d, s, to - from, kNoOpacity);
-                } else if (code == 3 || code == 4) {
-                    rows.copy32To24(d, s, to - from);
-                } else {
-                    rows.blend32To24(d, s, to - from, kNoOpacity);
-                }
-            }
-            column += length;
-        } else {
-            return;  // code 0: the end of the image
-        }
-        if (column >= r.right) cursor = SkipToNextRunRow(cursor);
+        starts.push_back({cursor, row, column});
+        cursor = SkipToNextRunRow(cursor);
+        if (cursor[0] != kRunNextRow) break;
+        row += cursor[1];
+        column = cursor[2];
+        cursor += 3;
     }
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+        DrawRunRow(dst, at, src, r, multiply, it->cursor, it->row, it->column);
 }
 
 void BlitFrom8(const Image& dst, Point at, const Image& src, const Rect& r) {
+    if (MoveWholeRows(dst, at, src, r)) return;
     ForEachRow(dst, at, src, r, [](u8* d, const u8* s, s32 n) { std::memmove(d, s, static_cast<size_t>(n)); });
 }
 
@@ -114,6 +154,7 @@ void BlitFrom24(const Image& dst, Point at, const Image& src, const Rect& r, Ble
     const bool multiply = mode == BlendMode::Multiply || mode == BlendMode::MultiplyKeepAlpha;
     if (dst.bytesPerPixel == 3) {
         if (!multiply) {
+            if (MoveWholeRows(dst, at, src, r)) return;
             ForEachRow(dst, at, src, r, [](u8* d, const u8* s, s32 n) { std::memmove(d, s, size_t(n) * 3); });
             return;
         }
@@ -184,6 +225,7 @@ void BlitFrom32(const Image& dst, Point at, const Image& src, const Rect& r, Ble
             return;
         case 4:
             if (mode == BlendMode::Copy) {
+                if (MoveWholeRows(dst, at, src, r)) return;
                 ForEachRow(dst, at, src, r, [](u8* d, const u8* s, s32 n) { std::memmove(d, s, size_t(n) * 4); });
             } else if (multiply) {
                 ForEachRow(dst, at, src, r, [&](u8* d, const u8* s, s32 n) {

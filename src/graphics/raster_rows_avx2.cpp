@@ -80,28 +80,45 @@ inline void Store24x8(u8* p, V v) {
 // and s * a, whose sum never passes 65280.
 inline V LerpW(V dInv, V sA) { return _mm256_srli_epi16(_mm256_add_epi16(dInv, sA), 8); }
 
+// As in the 128-bit rows, a row ends on a group of eight that may overlap
+// the one before; a blend works it out before anything is stored.
 void Copy32To24x8(u8* dst, const u8* src, s32 count) {
+    if (count < 8) {
+        Copy32To24(dst, src, count);
+        return;
+    }
     s32 i = 0;
     for (; i + 8 <= count; i += 8) Store24x8(dst + 3 * i, Load256(src + 4 * i));
-    Copy32To24(dst + 3 * i, src + 4 * i, count - i);
+    if (i < count) Store24x8(dst + 3 * (count - 8), Load256(src + 4 * (count - 8)));
+}
+
+template <bool kFaded>
+inline V Blended24x8(const u8* dst, V s, V scaleWords) {
+    V a = AlphaBoth(s);
+    if (kFaded) a = _mm256_srli_epi16(_mm256_mullo_epi16(a, scaleWords), 8);
+    const V inv = _mm256_sub_epi16(Set16(256), a);
+    const V d = Load24x8(dst);
+    const V br = LerpW(_mm256_mullo_epi16(BlueRed(d), inv), _mm256_mullo_epi16(BlueRed(s), a));
+    const V ga = LerpW(_mm256_mullo_epi16(GreenAlpha(d), inv), _mm256_mullo_epi16(GreenAlpha(s), a));
+    return Join(br, ga);
 }
 
 template <bool kFaded>
 void Blend32To24x8Rows(u8* dst, const u8* src, s32 count, u32 scale) {
+    if (count < 8) {
+        Blend32To24(dst, src, count, scale);
+        return;
+    }
     const V scaleWords = Set16(scale);
-    s32 i = 0;
-    for (; i + 8 <= count; i += 8) {
+    const bool ragged = (count & 7) != 0;
+    u8* const lastDst = dst + 3 * (count - 8);
+    const V last = ragged ? Blended24x8<kFaded>(lastDst, Load256(src + 4 * (count - 8)), scaleWords) : V{};
+    for (s32 i = 0; i + 8 <= count; i += 8) {
         const V s = Load256(src + 4 * i);
         if (NoneSetW(_mm256_and_si256(s, AlphaBytesW()))) continue;  // nothing visible
-        V a = AlphaBoth(s);
-        if (kFaded) a = _mm256_srli_epi16(_mm256_mullo_epi16(a, scaleWords), 8);
-        const V inv = _mm256_sub_epi16(Set16(256), a);
-        const V d = Load24x8(dst + 3 * i);
-        const V br = LerpW(_mm256_mullo_epi16(BlueRed(d), inv), _mm256_mullo_epi16(BlueRed(s), a));
-        const V ga = LerpW(_mm256_mullo_epi16(GreenAlpha(d), inv), _mm256_mullo_epi16(GreenAlpha(s), a));
-        Store24x8(dst + 3 * i, Join(br, ga));
+        Store24x8(dst + 3 * i, Blended24x8<kFaded>(dst + 3 * i, s, scaleWords));
     }
-    Blend32To24(dst + 3 * i, src + 4 * i, count - i, scale);
+    if (ragged) Store24x8(lastDst, last);
 }
 
 void Blend32To24x8(u8* dst, const u8* src, s32 count, u32 scale) {
@@ -246,14 +263,21 @@ template <bool kKeepAlpha>
         return;
     }
     const V daZero = _mm256_cmpeq_epi16(d.a, zero), daFull = _mm256_cmpeq_epi16(d.a, full);
-    const V b = ComposeOrBlend(s.b, d.b, f, daFull), g = ComposeOrBlend(s.g, d.g, f, daFull);
-    const V r = ComposeOrBlend(s.r, d.r, f, daFull);
-    const V alpha = kKeepAlpha ? d.a : SelectW(daFull, d.a, _mm256_srli_epi16(f.D, 8));
     const V copied = GroupMask(kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
     const V kept = GroupMask(kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero);
     const V sRa = kKeepAlpha ? WithAlphaBytes(s.ra, d.ra) : s.ra;
-    StoreGrouped(dst, SelectW(kept, d.bg, SelectW(copied, s.bg, Group(b, g))),
-                 SelectW(kept, d.ra, SelectW(copied, sRa, Group(r, alpha))));
+    const auto store = [&](V b, V g, V r, V alpha) {
+        StoreGrouped(dst, SelectW(kept, d.bg, SelectW(copied, s.bg, Group(b, g))),
+                     SelectW(kept, d.ra, SelectW(copied, sRa, Group(r, alpha))));
+    };
+    // Over translucent pixels only, the blend is not worked out.
+    if (NoneSetW(daFull)) {
+        store(ComposePlane(s.b, d.b, f).over, ComposePlane(s.g, d.g, f).over, ComposePlane(s.r, d.r, f).over,
+              kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8));
+        return;
+    }
+    store(ComposeOrBlend(s.b, d.b, f, daFull), ComposeOrBlend(s.g, d.g, f, daFull), ComposeOrBlend(s.r, d.r, f, daFull),
+          kKeepAlpha ? d.a : SelectW(daFull, d.a, _mm256_srli_epi16(f.D, 8)));
 }
 
 template <bool kKeepAlpha>

@@ -7,10 +7,19 @@
 // exactly twelve bytes at a time, so nothing past the end of a row is
 // touched.
 
+// Rows of four pixels or more end on a group that overlaps the one before:
+// a copy stores the same bytes twice, and a blend works that group out
+// before anything is stored, from the bytes as they were, so that the pixels
+// both groups cover get the same values from either.
+
 void Copy32To24(u8* dst, const u8* src, s32 count) {
+    if (count < 4) {
+        for (s32 i = 0; i < count; ++i) Store24(dst + 3 * i, Load32(src + 4 * i));
+        return;
+    }
     s32 i = 0;
     for (; i + 4 <= count; i += 4) Store24x4(dst + 3 * i, Load128(src + 4 * i));
-    for (; i < count; ++i) Store24(dst + 3 * i, Load32(src + 4 * i));
+    if (i < count) Store24x4(dst + 3 * (count - 4), Load128(src + 4 * (count - 4)));
 }
 
 // The blend alpha of four pixels' words: the source alpha, scaled by the
@@ -22,11 +31,16 @@ inline __m128i BlendAlpha(__m128i s16, __m128i scaleWords) {
 }
 
 template <bool kFaded>
-inline void Blend32To24Group(u8* dst, __m128i s, __m128i scaleWords) {
+inline __m128i Blended32To24(const u8* dst, __m128i s, __m128i scaleWords) {
     const __m128i d = Load24x4(dst);
     const __m128i sl = Lo16(s), sh = Hi16(s);
     const __m128i al = BlendAlpha<kFaded>(sl, scaleWords), ah = BlendAlpha<kFaded>(sh, scaleWords);
-    Store24x4(dst, Pack16(Lerp16(Lo16(d), sl, al), Lerp16(Hi16(d), sh, ah)));
+    return Pack16(Lerp16(Lo16(d), sl, al), Lerp16(Hi16(d), sh, ah));
+}
+
+template <bool kFaded>
+inline void Blend32To24Group(u8* dst, __m128i s, __m128i scaleWords) {
+    Store24x4(dst, Blended32To24<kFaded>(dst, s, scaleWords));
 }
 
 // 1 when none of the eight pixels of two groups is visible.
@@ -38,7 +52,18 @@ inline bool BothClear(__m128i a, __m128i b) {
 // costs more in mispredictions on busy pictures than it saves.
 template <bool kFaded>
 void Blend32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
+    if (count < 4) {
+        for (s32 i = 0; i < count; ++i) {
+            const u32 s = Load32(src + 4 * i);
+            Store24(dst + 3 * i, BlendPixel(Load24(dst + 3 * i), s, ScaledAlpha(PixelAlpha(s), scale)));
+        }
+        return;
+    }
     const __m128i scaleWords = _mm_set1_epi16(static_cast<s16>(scale));
+    const bool ragged = (count & 3) != 0;
+    u8* const lastDst = dst + 3 * (count - 4);
+    const __m128i last =
+        ragged ? Blended32To24<kFaded>(lastDst, Load128(src + 4 * (count - 4)), scaleWords) : _mm_setzero_si128();
     s32 i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i s0 = Load128(src + 4 * i), s1 = Load128(src + 4 * i + 16);
@@ -46,14 +71,8 @@ void Blend32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
         Blend32To24Group<kFaded>(dst + 3 * i, s0, scaleWords);
         Blend32To24Group<kFaded>(dst + 3 * i + 12, s1, scaleWords);
     }
-    if (i + 4 <= count) {
-        Blend32To24Group<kFaded>(dst + 3 * i, Load128(src + 4 * i), scaleWords);
-        i += 4;
-    }
-    for (; i < count; ++i) {
-        const u32 s = Load32(src + 4 * i);
-        Store24(dst + 3 * i, BlendPixel(Load24(dst + 3 * i), s, ScaledAlpha(PixelAlpha(s), scale)));
-    }
+    if (i + 4 <= count) Blend32To24Group<kFaded>(dst + 3 * i, Load128(src + 4 * i), scaleWords);
+    if (ragged) Store24x4(lastDst, last);
 }
 
 void Blend32To24(u8* dst, const u8* src, s32 count, u32 scale) {
@@ -65,7 +84,7 @@ void Blend32To24(u8* dst, const u8* src, s32 count, u32 scale) {
 }
 
 template <bool kFaded>
-inline void Multiply32To24Group(u8* dst, __m128i s, __m128i scaleWords) {
+inline __m128i Multiplied32To24(const u8* dst, __m128i s, __m128i scaleWords) {
     const __m128i full = _mm_set1_epi16(255);
     const __m128i d = Load24x4(dst);
     const __m128i sl = Lo16(s), sh = Hi16(s), dl = Lo16(d), dh = Hi16(d);
@@ -73,12 +92,28 @@ inline void Multiply32To24Group(u8* dst, __m128i s, __m128i scaleWords) {
     const __m128i ml = Mul16(dl, sl), mh = Mul16(dh, sh);
     const __m128i rl = Select(_mm_cmpeq_epi16(al, full), ml, Lerp16(dl, ml, al));
     const __m128i rh = Select(_mm_cmpeq_epi16(ah, full), mh, Lerp16(dh, mh, ah));
-    Store24x4(dst, Pack16(rl, rh));
+    return Pack16(rl, rh);
+}
+
+template <bool kFaded>
+inline void Multiply32To24Group(u8* dst, __m128i s, __m128i scaleWords) {
+    Store24x4(dst, Multiplied32To24<kFaded>(dst, s, scaleWords));
 }
 
 template <bool kFaded>
 void Multiply32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
+    if (count < 4) {
+        for (s32 i = 0; i < count; ++i) {
+            const u32 s = Load32(src + 4 * i);
+            Store24(dst + 3 * i, MultiplyRule24(Load24(dst + 3 * i), s, ScaledAlpha(PixelAlpha(s), scale)));
+        }
+        return;
+    }
     const __m128i scaleWords = _mm_set1_epi16(static_cast<s16>(scale));
+    const bool ragged = (count & 3) != 0;
+    u8* const lastDst = dst + 3 * (count - 4);
+    const __m128i last =
+        ragged ? Multiplied32To24<kFaded>(lastDst, Load128(src + 4 * (count - 4)), scaleWords) : _mm_setzero_si128();
     s32 i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i s0 = Load128(src + 4 * i), s1 = Load128(src + 4 * i + 16);
@@ -86,14 +121,8 @@ void Multiply32To24Rows(u8* dst, const u8* src, s32 count, u32 scale) {
         Multiply32To24Group<kFaded>(dst + 3 * i, s0, scaleWords);
         Multiply32To24Group<kFaded>(dst + 3 * i + 12, s1, scaleWords);
     }
-    if (i + 4 <= count) {
-        Multiply32To24Group<kFaded>(dst + 3 * i, Load128(src + 4 * i), scaleWords);
-        i += 4;
-    }
-    for (; i < count; ++i) {
-        const u32 s = Load32(src + 4 * i);
-        Store24(dst + 3 * i, MultiplyRule24(Load24(dst + 3 * i), s, ScaledAlpha(PixelAlpha(s), scale)));
-    }
+    if (i + 4 <= count) Multiply32To24Group<kFaded>(dst + 3 * i, Load128(src + 4 * i), scaleWords);
+    if (ragged) Store24x4(lastDst, last);
 }
 
 void Multiply32To24(u8* dst, const u8* src, s32 count, u32 scale) {

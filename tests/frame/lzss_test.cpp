@@ -87,6 +87,100 @@ TEST(DecodeLzss, EncoderRoundTrips) {
     EXPECT_LT(testing::EncodeLzss(zeros).size(), zeros.size() / 8);
 }
 
+// The format read the plain way, as the reference: a 4096-byte ring written
+// and read one byte at a time.
+s32 RingDecode(std::vector<u8>* out, u32 length, const std::vector<u8>& in) {
+    std::vector<u8> ring(kLzssRingSize, 0);
+    std::fill(ring.begin(), ring.begin() + kLzssRingStart, u8{0x20});
+    u32 write = kLzssRingStart;
+    size_t i = 0;
+    out->clear();
+    auto put = [&](u8 b) {
+        out->push_back(b);
+        ring[write] = b;
+        write = (write + 1) % kLzssRingSize;
+    };
+    while (out->size() < length) {
+        if (i >= in.size()) return 0;
+        const u8 flags = in[i++];
+        for (int bit = 0; bit < 8 && out->size() < length; ++bit) {
+            if (((flags >> bit) & 1) == 0) {
+                if (i >= in.size()) return 0;
+                put(in[i++]);
+                continue;
+            }
+            if (in.size() - i < 2) return 0;
+            const u32 position = in[i] | ((in[i + 1] & 0xF0u) << 4);
+            const u32 count = (in[i + 1] & 0x0Fu) + kLzssMinMatch;
+            i += 2;
+            for (u32 k = 0; k < count && out->size() < length; ++k) put(ring[(position + k) % kLzssRingSize]);
+        }
+    }
+    return 1;
+}
+
+// A stream of the shapes the decoder takes apart: groups of eight literals,
+// mixed groups, references a few bytes back that overlap themselves, far
+// ones, ones into the initial fill and across the ring's wrap. Gives the
+// stream and the bytes it stands for.
+std::vector<u8> RandomStream(std::mt19937& rng, u32 items, u32* produced) {
+    std::vector<u8> stream;
+    u32 out = 0;
+    for (u32 done = 0; done < items; done += 8) {
+        const u32 shape = rng() % 4;
+        const u8 flags = shape == 0 ? 0 : shape == 1 ? 0xFF : static_cast<u8>(rng());
+        stream.push_back(flags);
+        for (int bit = 0; bit < 8; ++bit) {
+            if (((flags >> bit) & 1) == 0) {
+                stream.push_back(static_cast<u8>(rng() % 4 == 0 ? ' ' : rng()));
+                ++out;
+                continue;
+            }
+            const u32 write = (kLzssRingStart + out) % kLzssRingSize;
+            const u32 pick = rng() % 8;
+            const u32 distance = pick < 5 ? 1 + rng() % 20 : pick < 7 ? 1 + rng() % kLzssRingSize : 0;
+            const u32 position = distance ? (write - distance) % kLzssRingSize : rng() % kLzssRingSize;
+            const u32 count = rng() % 16;
+            stream.push_back(static_cast<u8>(position));
+            stream.push_back(static_cast<u8>(((position >> 4) & 0xF0) | count));
+            out += count + kLzssMinMatch;
+        }
+    }
+    *produced = out;
+    return stream;
+}
+
+// Whole streams, shorter lengths and cut inputs: the decoder and the ring
+// agree on the result and the bytes. Buffers are exactly as long as stated,
+// so a read or write past either end is caught.
+TEST(DecodeLzss, AgreesWithTheRingOnRandomStreams) {
+    std::mt19937 rng(91);
+    for (u32 items : {8u, 40u, 600u, 3000u}) {
+        u32 full = 0;
+        const std::vector<u8> stream = RandomStream(rng, items, &full);
+        std::vector<u32> lengths = {full, full - 1, full / 2, full / 3 + 1};
+        // Every cut near the end, so that each of the last groups is met where
+        // the whole-group decoding gives way to the checked one.
+        std::vector<size_t> cuts = {stream.size() / 2, 1};
+        for (size_t back = 0; back <= 48 && back < stream.size(); ++back) cuts.push_back(stream.size() - back);
+        for (u32 length : lengths) {
+            for (size_t cut : cuts) {
+                if (cut > stream.size()) continue;
+                SCOPED_TRACE(std::to_string(items) + " items, length " + std::to_string(length) + ", input " +
+                             std::to_string(cut));
+                const std::vector<u8> input(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+                std::vector<u8> expected;
+                const s32 ok = RingDecode(&expected, length, input);
+                std::vector<u8> out(length);
+                ASSERT_EQ(DecodeLzss(out.data(), length, input.data(), input.size()), ok);
+                if (ok) {
+                    ASSERT_EQ(out, expected);
+                }
+            }
+        }
+    }
+}
+
 TEST(LzssMaxExpansion, BoundsWhatAStreamGives) {
     // Eight references of 18 bytes per 17 input bytes; a cut group gives less.
     EXPECT_EQ(LzssMaxExpansion(0), 0u);
@@ -98,6 +192,14 @@ TEST(LzssMaxExpansion, BoundsWhatAStreamGives) {
     std::vector<u8> out(144);
     EXPECT_EQ(DecodeLzss(out.data(), 144, all_refs.data(), all_refs.size()), 1);
     EXPECT_EQ(DecodeLzss(out.data(), 144, all_refs.data(), 16), 0);
+    // Streams of nothing but whole references, 18 bytes each, read from
+    // buffers of just their size.
+    for (size_t size = 17; size <= 60; ++size) {
+        const std::vector<u8> refs(size, 0xFF);
+        const size_t rest = size % 17;
+        std::vector<u8> most((size / 17) * 144 + (rest > 1 ? (rest - 1) / 2 * 18 : 0));
+        EXPECT_EQ(DecodeLzss(most.data(), static_cast<u32>(most.size()), refs.data(), refs.size()), 1) << size;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "graphics/graphics_state.h"
 #include "graphics/kernels.h"
 #include "graphics/raster_path.h"
+#include "graphics/raster_rules.h"
 #include "support/random_image.h"
 
 namespace velmora {
@@ -121,6 +122,103 @@ TEST_F(RasterPathsTest, BlitsThroughRunLists) {
                 Describe("run blit", width, 2, mode));
         }
         ForgetImageRuns(src);
+    }
+}
+
+// Rows of runs of every length from 1 to 12, their kinds and phase moving
+// from row to row, with a transparent first row and one in the middle, so
+// that runs start at every column and rows are skipped.
+TestImage RunsPicture(s32 width, s32 height, std::mt19937& rng) {
+    TestImage image(width, height, 4);
+    image.Randomise(rng);
+    std::uniform_int_distribution<u32> partial(1, 254);
+    s32 length = 1, kind = 0;
+    for (s32 y = 0; y < height; ++y) {
+        s32 left = y % 5 + 1;
+        for (s32 x = 0; x < width; ++x) {
+            if (--left == 0) {
+                length = length % 12 + 1;
+                left = length;
+                kind = (kind + 1 + y) % 3;
+            }
+            const u32 a = y == 0 || y == height / 2 || kind == 0 ? 0 : kind == 1 ? 255 : partial(rng);
+            image.SetPixel(x, y, (image.Pixel(x, y) & 0xFFFFFF) | a << 24);
+        }
+    }
+    return image;
+}
+
+// What a run-list blit does to one pixel: transparent left, opaque copied
+// exactly, partial blended; the multiply modes take the 24-bit multiply rule.
+u32 RunListRule(u32 d, u32 s, s32 mode) {
+    const u32 sa = PixelAlpha(s);
+    if (mode >= 3) return PixelColour(raster::MultiplyRule24(d, s, sa));
+    if (sa == 0) return d;
+    return PixelColour(sa == 255 ? s : BlendPixel(d, s, sa));
+}
+
+// Every path against the rule itself, with source rectangles that cut runs
+// on all four sides and destinations at odd columns.
+TEST_F(RasterPathsTest, RunListBlitsFollowTheRunRules) {
+    std::vector<RasterPath> all = paths_;
+    all.push_back(RasterPath::Scalar);
+    for (s32 width : {1, 3, 9, 17, 40, 131}) {
+        const TestImage src = RunsPicture(width, 9, rng_);
+        TestImage dst(width + 9, 12, 3);
+        dst.Randomise(rng_);
+        ASSERT_EQ(BuildImageRuns(src), 1);
+        const Rect rects[] = {{0, 0, width, 9}, {width / 3, 1, width - width / 4, 7}, {width - 1, 3, width, 9}};
+        for (const Rect& r : rects) {
+            for (s32 x : {0, 1, 5}) {
+                for (s32 mode = 1; mode <= 4; ++mode) {
+                    TestImage expected = dst;
+                    for (s32 y = r.top; y < r.bottom; ++y) {
+                        for (s32 sx = r.left; sx < r.right; ++sx) {
+                            const Point p{x + sx - r.left, 2 + y - r.top};
+                            expected.SetPixel(p.x, p.y, RunListRule(dst.Pixel(p.x, p.y), src.Pixel(sx, y), mode));
+                        }
+                    }
+                    for (RasterPath path : all) {
+                        SetRasterPath(path);
+                        TestImage out = dst;
+                        Blit(out, {x, 2}, src, r, static_cast<BlendMode>(mode));
+                        EXPECT_TRUE(out == expected) << Describe("run rules", width, x, mode, int(path)) << " rect "
+                                                     << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+                    }
+                }
+            }
+        }
+        ForgetImageRuns(src);
+    }
+}
+
+// Copies of whole unpadded rows (moved as one block) against rows copied one
+// at a time from the bottom row up, as the row walk goes; within one image
+// the rows moving up and down overlap their source.
+TEST_F(RasterPathsTest, CopiesOfWholeRows) {
+    for (s32 bpp : {1, 3, 4}) {
+        for (s32 width : {8, 12, 7}) {  // 7: padded rows at depths 1 and 3
+            TestImage src(width, 6, bpp), dst(width, 8, bpp);
+            src.Randomise(rng_);
+            dst.Randomise(rng_);
+            const auto byRows = [&](TestImage& to, const TestImage& from, s32 y, s32 top, s32 bottom) {
+                for (s32 sy = bottom - 1, dy = y + bottom - top - 1; sy >= top; --sy, --dy) {
+                    std::vector<u32> row(static_cast<size_t>(width));
+                    for (s32 x = 0; x < width; ++x) row[size_t(x)] = from.Pixel(x, sy);
+                    for (s32 x = 0; x < width; ++x) to.SetPixel(x, dy, row[size_t(x)]);
+                }
+            };
+            TestImage expected = dst, out = dst;
+            byRows(expected, src, 1, 1, 6);
+            Blit(out, {0, 1}, src, {0, 1, width, 6}, BlendMode::Copy);
+            EXPECT_TRUE(out == expected) << "depth " << bpp << " width " << width;
+            for (s32 shift : {-2, 3}) {
+                TestImage within = dst, expectedWithin = dst;
+                byRows(expectedWithin, expectedWithin, 2 + shift, 2, 5);
+                Blit(within, {0, 2 + shift}, within, {0, 2, width, 5}, BlendMode::Copy);
+                EXPECT_TRUE(within == expectedWithin) << "depth " << bpp << " width " << width << " shift " << shift;
+            }
+        }
     }
 }
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "frame/engine_state.h"
 #include "frame/frame_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
-#include "frame/startup.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/messages.h"

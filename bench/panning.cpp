@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
-#include "frame/startup.h"
 #include "graphics/graphics_state.h"
 #include "graphics/pan_styles.h"
 #include "graphics/panning.h"

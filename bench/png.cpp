@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
 #include "graphics/png.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/format.h"
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"

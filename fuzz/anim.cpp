@@ -6,8 +6,9 @@
 
 #include "frame/pump.h"
 #include "graphics/anim_channels.h"
-#include "graphics/stand_ins.h"
+#include "graphics/panning.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "frame/pump.h"
 #include "base/sjis.h"
+#include "frame/pump.h"
 #include "frame/startup.h"
 #include "platform/backend.h"
 #include "platform/glyph_source.h"

@@ -6,14 +6,14 @@
 #include "base/format.h"
 #include "base/le.h"
 #include "base/sjis.h"
+#include "frame/engine_state.h"
 #include "frame/lzss.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
 #include "frame/settings.h"
-#include "frame/startup.h"
-#include "text/stand_ins.h"
 #include "graphics/png.h"
 #include "script/variables.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "base/types.h"
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 
 namespace velmora {
 

@@ -2,13 +2,14 @@
 
 #include "frame/menus.h"
 #include <algorithm>
+#include "frame/engine_state.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/panning.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"
@@ -18,7 +19,6 @@
 #include "platform/windows.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
-#include "graphics/transitions.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "frame/engine_state.h"
 #include "frame/files.h"
 #include "frame/main_window.h"
 #include "frame/messages.h"
@@ -10,8 +11,10 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
+#include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
+#include "media/sound_ids.h"
 #include "media/stand_ins.h"
 #include "platform/input.h"
 #include "platform/menus.h"
@@ -22,11 +25,8 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "text/choice_box.h"
-#include "text/stand_ins.h"
-#include "graphics/sprite_motions.h"
-#include "graphics/transitions.h"
-#include "media/sound_ids.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 

@@ -7,17 +7,17 @@
 
 #include "base/format.h"
 #include "base/sjis.h"
+#include "frame/engine_state.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/startup.h"
-#include "script/commands.h"
-#include "script/stand_ins.h"
-#include "text/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
+#include "script/commands.h"
 #include "script/scenario.h"
+#include "script/stand_ins.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 

@@ -7,10 +7,10 @@
 
 #include "base/format.h"
 #include "base/sjis.h"
+#include "frame/engine_state.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "platform/backend.h"
 #include "platform/menus.h"
 #include "platform/system.h"

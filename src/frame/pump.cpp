@@ -1,10 +1,11 @@
 #include "frame/pump.h"
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/messages.h"
-#include "frame/startup.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"
@@ -14,7 +15,6 @@
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

@@ -2,7 +2,7 @@
 // the save folder under the user's documents.
 #pragma once
 #include "base/types.h"
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 
 namespace velmora {
 

@@ -20,6 +20,7 @@
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"
@@ -37,7 +38,6 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "script/waits.h"
-#include "graphics/transitions.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
@@ -46,19 +46,6 @@
 
 namespace velmora {
 
-s32 LaunchMode = 1;
-char GameFolder[kPathSize];
-char SystemFolder[kPathSize];
-ExitLaunchRecord ExitLaunch;
-platform::Hwnd MainWindow = platform::kNoWindow;
-platform::Hwnd ModalWindow = platform::kNoWindow;
-u32 MainMenu = 0;
-s32 GameStarted = 0;
-s32 ExitStatus = 0;
-u8* sbuffer = nullptr;
-size_t SbufferSize = 0;
-u8* SavePageWorkBuffer = nullptr;
-void** RowPointerArray = nullptr;
 
 namespace {
 
@@ -73,12 +60,8 @@ constexpr s32 kRowCount = 600;
 bool g_timer_set = false;
 bool g_screen_saver_was_active = false;
 
-const std::string& TitleSjis() {
-    static const std::string title = "Velmora";
-    return title;
-}
 
-std::string WarningCaption() { return TitleSjis() + Utf8ToSjis("　警告"); }
+std::string WarningCaption() { return std::string(ProductTitle()) + Utf8ToSjis("　警告"); }
 
 void StripTrailingSeparator(char* path) {
     size_t len = std::strlen(path);
@@ -97,7 +80,6 @@ platform::sptr ModalProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam
 
 }  // namespace
 
-const char* ProductTitle() { return TitleSjis().c_str(); }
 
 s32 WinMain(const std::string& command_line) {
     if (InitProcess() == 0) return 0;

@@ -7,6 +7,7 @@
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/archive.h"
+#include "frame/engine_state.h"
 #include "frame/files.h"
 #include "frame/main_window.h"
 #include "frame/messages.h"
@@ -14,14 +15,13 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/compose.h"
+#include "graphics/panning.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/message_box.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
-#include "graphics/panning.h"
 
 namespace velmora {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/engine_state.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
 #include "graphics/kernels.h"
@@ -11,11 +11,11 @@
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/canvas.h"
 #include "platform/windows.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

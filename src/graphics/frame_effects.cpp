@@ -11,11 +11,11 @@
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 
 namespace velmora {
 

@@ -1,5 +1,6 @@
 #include "graphics/graphics_state.h"
 
+#include "frame/pump.h"
 #include "graphics/alpha_runs.h"
 #include "graphics/anim_channels.h"
 #include "graphics/frame_effects.h"
@@ -8,12 +9,11 @@
 #include "graphics/panning.h"
 #include "graphics/raster_path.h"
 #include "graphics/scene_layers.h"
-#include "graphics/sprite_motions.h"
 #include "graphics/script_colours.h"
+#include "graphics/sprite_motions.h"
 #include "graphics/surfaces.h"
 #include "graphics/time_maps.h"
 #include "graphics/transitions.h"
-#include "frame/pump.h"
 
 namespace velmora {
 

@@ -1,9 +1,9 @@
 #include "graphics/image_pool.h"
 
 #include "base/format.h"
+#include "frame/engine_state.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
-#include "frame/startup.h"
 #include "graphics/alpha_runs.h"
 #include "graphics/image_cache.h"
 

@@ -8,9 +8,9 @@
 #include "graphics/panning.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transition_catalogue.h"
 #include "platform/clock.h"
 #include "platform/windows.h"
-#include "graphics/transition_catalogue.h"
 
 namespace velmora {
 

@@ -2,25 +2,25 @@
 
 #include <algorithm>
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/pan_styles.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transition_catalogue.h"
+#include "graphics/transitions.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
-#include "graphics/transition_catalogue.h"
-#include "graphics/transitions.h"
 
 namespace velmora {
 

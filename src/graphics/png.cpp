@@ -3,9 +3,9 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "frame/engine_state.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
-#include "frame/startup.h"
 #include "graphics/image.h"
 #include "graphics/image_pool.h"
 

@@ -4,10 +4,10 @@
 #include <charconv>
 
 #include "frame/archive.h"
+#include "frame/engine_state.h"
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/startup.h"
 #include "graphics/anim_channels.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
@@ -19,10 +19,10 @@
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "script/message_queue.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
@@ -17,13 +18,12 @@
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
-#include "frame/menus.h"
 
 namespace velmora {
 

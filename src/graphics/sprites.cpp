@@ -4,11 +4,11 @@
 #include <iterator>
 
 #include "base/le.h"
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/alpha_runs.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
@@ -19,14 +19,14 @@
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transition_catalogue.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/windows.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
-#include "graphics/transition_catalogue.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
 
 namespace velmora {

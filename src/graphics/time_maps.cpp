@@ -6,8 +6,8 @@
 #include "frame/pump.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
-#include "graphics/stand_ins.h"
 #include "graphics/scene_layers.h"
+#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 
 namespace velmora {

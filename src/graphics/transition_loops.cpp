@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"

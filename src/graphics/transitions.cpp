@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"

@@ -9,8 +9,8 @@
 #include "media/music.h"
 #include "media/stand_ins.h"
 #include "script/variables.h"
-#include "text/stand_ins.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 

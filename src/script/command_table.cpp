@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/settings.h"
 #include "frame/main_window.h"
+#include "frame/settings.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "script/commands.h"

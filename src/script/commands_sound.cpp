@@ -3,8 +3,8 @@
 #include "frame/settings.h"
 #include "media/music.h"
 #include "script/commands.h"
-#include "text/stand_ins.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 

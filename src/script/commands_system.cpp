@@ -1,12 +1,12 @@
 // Handlers of the sound, movie and system commands.
 #include "frame/messages.h"
 #include "frame/pump.h"
-#include "script/commands.h"
-#include "script/interpreter.h"
-#include "script/scenario.h"
 #include "frame/stand_ins.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
+#include "script/commands.h"
+#include "script/interpreter.h"
+#include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
 

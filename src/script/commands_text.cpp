@@ -7,10 +7,12 @@
 #include "base/format.h"
 #include "base/sjis.h"
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "graphics/compose.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"
@@ -24,12 +26,10 @@
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/fonts.h"
-#include "text/stand_ins.h"
-#include "graphics/scene_layers.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
+#include "text/stand_ins.h"
 #include "text/text_windows.h"
-#include "frame/menus.h"
 
 namespace velmora {
 

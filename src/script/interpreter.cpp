@@ -1,12 +1,12 @@
 #include "script/interpreter.h"
 
 #include "base/le.h"
+#include "frame/engine_state.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "media/music.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "frame/engine_state.h"
 #include "frame/messages.h"
-#include "frame/startup.h"
 #include "script/interpreter.h"
 
 namespace velmora {

@@ -5,11 +5,11 @@
 #include "base/format.h"
 #include "base/le.h"
 #include "frame/archive.h"
+#include "frame/engine_state.h"
 #include "frame/files.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
 #include "frame/settings.h"
-#include "frame/startup.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -6,8 +6,8 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/system_save.h"
-#include "script/waits.h"
 #include "script/variables.h"
+#include "script/waits.h"
 
 namespace velmora {
 

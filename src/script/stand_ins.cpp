@@ -1,8 +1,8 @@
 #include "script/stand_ins.h"
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
-#include "frame/startup.h"
 #include "platform/message_box.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"

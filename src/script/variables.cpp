@@ -10,6 +10,7 @@
 #include "frame/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transition_catalogue.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/message_box.h"
@@ -17,7 +18,6 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
-#include "graphics/transition_catalogue.h"
 
 namespace velmora {
 

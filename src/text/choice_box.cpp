@@ -5,20 +5,20 @@
 #include <string>
 
 #include "base/sjis.h"
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "graphics/anim_channels.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
-#include "graphics/transition_catalogue.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transition_catalogue.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/windows.h"
@@ -27,8 +27,8 @@
 #include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/fonts.h"
-#include "text/stand_ins.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 #include "text/text_windows.h"
 
 namespace velmora {

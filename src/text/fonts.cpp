@@ -5,14 +5,14 @@
 #include <numbers>
 
 #include "base/sjis.h"
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "script/variables.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

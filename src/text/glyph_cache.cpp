@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "frame/engine_state.h"
 #include "frame/os_services.h"
-#include "frame/startup.h"
 
 namespace velmora {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "base/sjis.h"
+#include "frame/engine_state.h"
 #include "frame/os_services.h"
-#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"

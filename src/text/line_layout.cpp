@@ -8,6 +8,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "graphics/compose.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
@@ -16,7 +17,6 @@
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
-#include "graphics/scene_layers.h"
 
 namespace velmora {
 

@@ -4,12 +4,15 @@
 
 #include "base/sjis.h"
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "graphics/anim_channels.h"
+#include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
+#include "media/sound_ids.h"
 #include "media/stand_ins.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
@@ -23,9 +26,6 @@
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
-#include "graphics/scene_layers.h"
-#include "media/sound_ids.h"
-#include "frame/menus.h"
 
 namespace velmora {
 

@@ -4,9 +4,9 @@
 
 #include "base/le.h"
 #include "base/sjis.h"
+#include "media/music.h"
 #include "script/variables.h"
 #include "text/stand_ins.h"
-#include "media/music.h"
 
 namespace velmora {
 

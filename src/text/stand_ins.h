@@ -5,11 +5,11 @@
 #pragma once
 #include "base/types.h"
 #include "graphics/image.h"
+#include "media/stand_ins.h"
 #include "platform/win_defs.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
-#include "media/stand_ins.h"
 
 namespace velmora {
 

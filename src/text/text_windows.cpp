@@ -5,20 +5,20 @@
 
 #include "base/sjis.h"
 #include "frame/archive.h"
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "platform/windows.h"
 #include "text/fonts.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
-#include "graphics/scene_layers.h"
-#include "graphics/transitions.h"
 
 namespace velmora {
 

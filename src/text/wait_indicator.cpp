@@ -3,10 +3,10 @@
 #include "graphics/image_pool.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "text/fonts.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
-#include "graphics/transitions.h"
 
 namespace velmora {
 

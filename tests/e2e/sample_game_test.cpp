@@ -15,6 +15,7 @@
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/startup.h"
+#include "media/sound_ids.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
@@ -23,11 +24,10 @@
 #include "script/message_queue.h"
 #include "script/scenario.h"
 #include "script/variables.h"
-#include "media/sound_ids.h"
 #include "support/engine_env.h"
-#include "text/page_buffer.h"
 #include "support/image_pixels.h"
 #include "text/choice_box.h"
+#include "text/page_buffer.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -15,8 +15,8 @@
 #include "platform/headless/headless.h"
 #include "support/engine_env.h"
 #include "support/ogg_maker.h"
-#include "text/stand_ins.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/sjis.h"
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 #include "platform/windows.h"
 #include "support/x_session.h"
 

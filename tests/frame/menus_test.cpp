@@ -19,6 +19,7 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
+#include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -32,9 +33,8 @@
 #include "script/variables.h"
 #include "support/engine_env.h"
 #include "text/choice_box.h"
-#include "text/stand_ins.h"
-#include "graphics/sprite_motions.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

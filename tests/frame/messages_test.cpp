@@ -9,14 +9,14 @@
 
 #include "base/format.h"
 #include "base/sjis.h"
+#include "frame/engine_state.h"
 #include "frame/pump.h"
-#include "frame/startup.h"
-#include "script/commands.h"
-#include "script/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "script/commands.h"
 #include "script/scenario.h"
+#include "script/stand_ins.h"
 #include "support/engine_env.h"
 
 namespace velmora {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
-#include "frame/startup.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"

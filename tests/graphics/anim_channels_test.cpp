@@ -13,15 +13,15 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "graphics/anim_channels.h"
+#include "graphics/panning.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/win_defs.h"
 #include "scene_fixture.h"
 #include "script/waits.h"
 #include "support/anim_entries.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
-#include "graphics/panning.h"
 
 namespace velmora::scene_test {
 namespace {

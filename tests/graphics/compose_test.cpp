@@ -19,6 +19,7 @@
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/canvas.h"
 #include "platform/windows.h"
 #include "support/archive_writer.h"
@@ -28,7 +29,6 @@
 #include "support/random_image.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

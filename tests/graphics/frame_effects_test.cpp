@@ -9,11 +9,11 @@
 #include "graphics/frame_effects.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"
 #include "support/image_pixels.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 
 namespace velmora::scene_test {
 namespace {

@@ -8,9 +8,9 @@
 #include "graphics/pan_styles.h"
 #include "graphics/panning.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "pan_pictures.h"
 #include "platform/canvas.h"
-#include "graphics/transitions.h"
 
 namespace velmora::scene_test {
 namespace {

@@ -11,12 +11,12 @@
 #include "graphics/panning.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
+#include "pan_pictures.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
-#include "pan_pictures.h"
 #include "scene_fixture.h"
 #include "support/image_pixels.h"
-#include "graphics/transitions.h"
 
 namespace velmora::scene_test {
 namespace {

@@ -12,11 +12,11 @@
 #include "graphics/script_colours.h"
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"
 #include "script/variables.h"
 #include "support/archive_writer.h"
-#include "graphics/transitions.h"
 #include "text/text_windows.h"
 
 namespace velmora::scene_test {

@@ -13,11 +13,11 @@
 #include "graphics/sprite_motions.h"
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"
 #include "support/call_later.h"
 #include "text/stand_ins.h"
-#include "graphics/transitions.h"
 
 namespace velmora::scene_test {
 namespace {

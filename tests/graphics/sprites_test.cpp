@@ -11,12 +11,12 @@
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"
+#include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"
-#include "text/choice_box.h"
 #include "script/stand_ins.h"
 #include "support/png_writer.h"
-#include "graphics/transitions.h"
+#include "text/choice_box.h"
 #include "text/text_windows.h"
 
 namespace velmora::scene_test {

@@ -18,6 +18,7 @@
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
+#include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
@@ -32,7 +33,6 @@
 #include "support/engine_env.h"
 #include "support/png_maker.h"
 #include "text/stand_ins.h"
-#include "graphics/scene_layers.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -7,8 +7,8 @@
 #include "frame/stand_ins.h"
 #include "script/command_table.h"
 #include "sound_env.h"
-#include "text/stand_ins.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -10,8 +10,8 @@
 #include "script/variables.h"
 #include "sound_env.h"
 #include "support/archive_writer.h"
-#include "text/stand_ins.h"
 #include "text/message_renderer.h"
+#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "support/archive_writer.h"
 #include "sample-game/pictures.h"
+#include "support/archive_writer.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
 #include "support/scenario_assembler.h"

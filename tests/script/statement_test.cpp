@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "frame/engine_state.h"
 #include "frame/messages.h"
-#include "frame/startup.h"
 #include "script/command_table.h"
 #include "script/script_env.h"
 #include "script/variables.h"

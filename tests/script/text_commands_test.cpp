@@ -14,6 +14,7 @@
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
 #include "graphics/image_pool.h"
+#include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -32,7 +33,6 @@
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
-#include "graphics/scene_layers.h"
 #include "text/text_windows.h"
 
 namespace velmora {

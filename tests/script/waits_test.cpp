@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
-#include "frame/startup.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
-#include "support/test_sounds.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -25,6 +24,7 @@
 #include "script/waits.h"
 #include "support/call_later.h"
 #include "support/engine_env.h"
+#include "support/test_sounds.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"

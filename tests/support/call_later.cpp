@@ -1,6 +1,6 @@
 #include "support/call_later.h"
 
-#include "frame/startup.h"
+#include "frame/engine_state.h"
 #include "platform/messages.h"
 
 namespace velmora::testing {

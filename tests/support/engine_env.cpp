@@ -11,10 +11,10 @@
 #include "frame/frame_state.h"
 #include "graphics/graphics_state.h"
 #include "media/media_state.h"
-#include "script/script_state.h"
-#include "text/text_state.h"
 #include "platform/system.h"
+#include "script/script_state.h"
 #include "support/scene_pictures.h"
+#include "text/text_state.h"
 
 namespace velmora::testing {
 

@@ -1,8 +1,8 @@
 #include "support/test_sounds.h"
 
 #include "base/format.h"
+#include "frame/engine_state.h"
 #include "frame/settings.h"
-#include "frame/startup.h"
 #include "media/sound_channels.h"
 #include "support/archive_writer.h"
 #include "support/ogg_maker.h"

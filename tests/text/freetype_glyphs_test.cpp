@@ -13,9 +13,9 @@
 #include "text/glyphs.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/text_state.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
-#include "text/text_state.h"
 
 // Loading the system's fontconfig files loses a few blocks inside the library
 // itself; they are not ours to free.

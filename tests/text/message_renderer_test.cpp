@@ -17,13 +17,13 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
+#include "support/test_sounds.h"
 #include "text/fonts.h"
 #include "text/line_layout.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_env.h"
-#include "support/test_sounds.h"
 #include "text/wait_indicator.h"
 
 namespace velmora {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/le.h"
+#include "media/music.h"
 #include "support/engine_env.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
-#include "media/music.h"
 
 namespace velmora {
 namespace {

@@ -18,6 +18,7 @@
 #include "graphics/panning.h"
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

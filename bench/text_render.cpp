@@ -18,7 +18,7 @@
 
 #include "base/format.h"
 #include "base/sjis.h"
-#include "frame/engine_state.h"
+#include "frame/startup.h"
 #include "frame/settings.h"
 #include "graphics/compose.h"
 #include "graphics/surfaces.h"

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "base/format.h"
-#include "frame/engine_state.h"
+#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
 #include "graphics/kernels.h"
 #include "graphics/rotate_blur.h"
-#include "graphics/stand_ins.h"
+#include "graphics/scene_layers.h"
 #include "graphics/surfaces.h"
 #include "graphics/time_maps.h"
 #include "graphics/transition_catalogue.h"
@@ -28,7 +28,7 @@
 #include "platform/windows.h"
 #include "support/engine_env.h"
 #include "support/random_image.h"
-#include "text/stand_ins.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 namespace {

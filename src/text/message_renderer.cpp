@@ -11,6 +11,7 @@
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
+#include "script/commands.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/scenario.h"

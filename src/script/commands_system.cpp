@@ -122,11 +122,17 @@ bool FindDiscOrAsk(platform::Hwnd hwnd, s32 second_label, s32 question) {
     return true;
 }
 
-// The game ends and the program is started after it.
-void LaunchAfterExit(platform::Hwnd hwnd, const char* program, const char* folder) {
+// Once the disc is there the game ends, and the program on it (a path
+// under the disc's folder) is started after it in `folder` there.
+void LaunchFromDisc(platform::Hwnd hwnd, s32 second_label, s32 question, bool wait, const char* program,
+                    const char* folder) {
+    if (!FindDiscOrAsk(hwnd, second_label, question)) return;
+    if (wait) TimedWait(hwnd, 30, 0);
     MarkTextRead(hwnd, 1);
-    CopyText(ExitLaunch.program, sizeof ExitLaunch.program, program);
-    CopyText(ExitLaunch.folder, sizeof ExitLaunch.folder, folder);
+    char root[sizeof DiscRoot];
+    DiscFolder(root);
+    FormatText(ExitLaunch.program, "%s\\%s", root, program);
+    FormatText(ExitLaunch.folder, "%s\\%s", root, folder);
     CopyText(ExitLaunch.parameters, sizeof ExitLaunch.parameters, "/s");
     ExitLaunch.warning_kind = kWarningInsertDisc;
     ExitLaunch.launch = 1;
@@ -271,27 +277,12 @@ s32 CmdAskQuit(platform::Hwnd hwnd, const CommandArgs&) {
 }
 
 s32 CmdLaunchBonusTool(platform::Hwnd hwnd, const CommandArgs&) {
-    if (!FindDiscOrAsk(hwnd, 1, kBonusToolQuestion)) return 1;
-    TimedWait(hwnd, 30, 0);
-    char root[sizeof DiscRoot];
-    DiscFolder(root);
-    char program[kPathSize];
-    char folder[kPathSize];
-    FormatText(program, "%s\\omake\\Tamsil.exe", root);
-    FormatText(folder, "%s\\omake", root);
-    LaunchAfterExit(hwnd, program, folder);
+    LaunchFromDisc(hwnd, 1, kBonusToolQuestion, true, "omake\\Tamsil.exe", "omake");
     return 1;
 }
 
 s32 CmdLaunchLauncher(platform::Hwnd hwnd, const CommandArgs&) {
-    if (!FindDiscOrAsk(hwnd, 0, kLauncherQuestion)) return 1;
-    char root[sizeof DiscRoot];
-    DiscFolder(root);
-    char program[kPathSize];
-    char folder[kPathSize];
-    FormatText(program, "%s\\%s", root, "orlenkLauncher.exe");
-    FormatText(folder, "%s\\", root);
-    LaunchAfterExit(hwnd, program, folder);
+    LaunchFromDisc(hwnd, 0, kLauncherQuestion, false, "orlenkLauncher.exe", "");
     return 1;
 }
 

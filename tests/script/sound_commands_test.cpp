@@ -32,11 +32,7 @@ constexpr u32 kShortSoundMs = 600;
 class SoundCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The window the clicks go to.
-        WindowPosition = WindowPositionState{100, 100, 100, 100};
-        ASSERT_EQ(CreateMainWindows(), 1);
-        platform::ShowWindow(MainWindow, platform::SW_SHOW);
-        platform::SetActiveWindow(MainWindow);
+        ASSERT_TRUE(testing::ScriptEnv::OpenMainWindow());  // the window the clicks and menu belong to
         ASSERT_TRUE(testing::ReadyTestSounds(env_.engine()));
         const std::vector<u8> tone = testing::SoundEntry(0, testing::ToneOgg(kShortSoundMs));
         for (auto [name, count] : {std::pair{"vall01.dat", 64}, std::pair{"vall02.dat", 300}}) {
@@ -49,15 +45,7 @@ protected:
         CurrentBgmTrack = CurrentVoiceId = -1;
     }
 
-    // Runs the lines as scenario 0; the result of the last `setcmd 20` is
-    // in word 20. Returns the virtual milliseconds the run took.
-    u32 Run(const std::string& lines) {
-        env_.Install({{0, "label 0\n" + lines + "end\n"}});
-        ScriptPosition.scenario = -1;  // read the new block
-        const u32 start = env_.engine()->Now();
-        env_.Run();
-        return env_.engine()->Now() - start;
-    }
+    u32 Run(const std::string& lines) { return env_.RunLines(lines); }
 
     bool Playing(s32 ch) { return IsSoundPlaying(platform::kNoWindow, ch) != 0; }
 

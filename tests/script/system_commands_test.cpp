@@ -56,22 +56,12 @@ using namespace platform;
 class SystemCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowPosition = WindowPositionState{100, 100, 100, 100};
-        ASSERT_EQ(CreateMainWindows(), 1);
-        ShowWindow(MainWindow, SW_SHOW);
-        SetActiveWindow(MainWindow);
+        ASSERT_TRUE(testing::ScriptEnv::OpenMainWindow());  // the window the clicks and menu belong to
         SkipMode = AutoMode = BacklogOpen = MessageBoxOpen = PopupState = 0;
         CurrentVoiceId = CurrentBgmTrack = -1;
     }
 
-    // Runs the lines as scenario 0.
-    u32 Run(const std::string& lines) {
-        env_.Install({{0, "label 0\n" + lines + "end\n"}});
-        ScriptPosition.scenario = -1;  // read the new block
-        const u32 start = env_.engine()->Now();
-        env_.Run();
-        return env_.engine()->Now() - start;
-    }
+    u32 Run(const std::string& lines) { return env_.RunLines(lines); }
 
     bool HasItem(u32 id) { return GetMenuState(MainMenu, id, MF_BYCOMMAND) != kMenuNotFound; }
     bool Greyed(u32 id) { return (GetMenuState(MainMenu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }

@@ -190,7 +190,9 @@ s32 CmdNewGame(platform::Hwnd, const CommandArgs&) {
 
 s32 CmdSetUpSceneReplay(platform::Hwnd hwnd, const CommandArgs& args) {
     SetVarBits(kReturnKindWord, kReturnKindMask, 2);
+    // The replayed scene starts on an empty page with nothing logged.
     ResetPageBufferAndBacklog();
+    RenderedLineCount = 0;
     SkipMode = 0;
     AutoMode = 0;
     BacklogOpen = 0;

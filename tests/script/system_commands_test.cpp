@@ -113,6 +113,7 @@ TEST_F(SystemCommandsTest, SceneReplaySetUpByMode) {
         BacklogRing.voices[3] = 13;
         BacklogWriteIndex = 4;
         PageBuffer.currentLine = 2;
+        PageLineCount = RenderedLineCount = 3;
         const u32 paints = MenuBarPaintCount(MainWindow);
 
         Run("cmd SetUpSceneReplay, " + std::to_string(c.mode) +
@@ -124,6 +125,7 @@ TEST_F(SystemCommandsTest, SceneReplaySetUpByMode) {
         EXPECT_EQ(BacklogRing.voices[3], 0) << "no voice";
         EXPECT_EQ(BacklogWriteIndex, 0);
         EXPECT_EQ(PageBuffer.currentLine, 0);
+        EXPECT_EQ(PageLineCount + RenderedLineCount, 0);
         EXPECT_EQ(SkipMode + AutoMode + BacklogOpen, 0);
         EXPECT_EQ(CurrentVoiceId, -1);
 

@@ -18,8 +18,8 @@
 
 #include "base/format.h"
 #include "base/sjis.h"
-#include "frame/startup.h"
 #include "frame/settings.h"
+#include "frame/startup.h"
 #include "graphics/compose.h"
 #include "graphics/surfaces.h"
 #include "platform/sdl/freetype_glyphs.h"

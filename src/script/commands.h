@@ -94,6 +94,26 @@ s32 CmdStartTimerShake(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdStopTimerShake(platform::Hwnd hwnd, const CommandArgs& args);
 
 // Sound, movies and system.
+
+// Plays sound `id` on a channel; type 2 loops (restarted after a load), 3
+// waits for the end and stops, 4 and up only wait. 0 when a waiting play was
+// skipped.
+s32 PlaySoundChannel(platform::Hwnd hwnd, s32 id, s32 fade, s32 type, s32 channel);
+// Fades the channel out over fade x 500 ms and forgets its background voice.
+void StopSoundChannel(platform::Hwnd hwnd, s32 fade, s32 channel);
+// Whether the voice of the speakers in `bits` is on ("voicechr").
+bool IsSpeakerVoiceEnabled(s32 bits);
+
+s32 CmdPlaySoundChannel(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPlaySoundEffect(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdStopSoundChannel(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdStopSoundEffects(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPlayBackgroundVoice(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdStopBackgroundVoice(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdForgetBgmTrack(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetCategoryVolume(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdLinkSliderToVolume(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdTestSound(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdPlayBgm(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdPlayBgmOnce(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdFadeOutBgm(platform::Hwnd hwnd, const CommandArgs& args);
@@ -104,6 +124,22 @@ s32 CmdClearViewerExit(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdScriptError(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdSetSaveLoadAllowed(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdSetSaveCaption(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdEnterSettingsScreen(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdLeaveSettingsScreen(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdNewGame(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetUpSceneReplay(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdInsertReplayMenuItem(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdRemoveReplayMenuItem(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdStartDemo(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdEndDemo(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdAskQuit(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdLaunchBonusTool(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdLaunchLauncher(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetHoverMode(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdFindGameDisc(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdOpenWithShell(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPlayArchivedMovie(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPlayMovieFile(platform::Hwnd hwnd, const CommandArgs& args);
 void PreludePrepareRedraw(platform::Hwnd hwnd, u8 opcode);
 
 }  // namespace velmora

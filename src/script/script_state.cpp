@@ -1,5 +1,6 @@
 #include "script/script_state.h"
 
+#include "script/command_state.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
@@ -19,10 +20,9 @@ void ResetScriptState() {
     ResetVariables();
     ResetSystemSaveState();
     ResetWaitsState();
-    DemoMode = 0;
-    DemoAbortable = 0;
-    DemoAborted = 0;
-    SceneReplayMode = 0;
+    ResetCommandFlags();
+    LatestMovieCall = MovieCall{};
+    MovieResumePosition = 0;
 }
 
 }  // namespace velmora

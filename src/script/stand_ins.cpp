@@ -1,5 +1,6 @@
 #include "script/stand_ins.h"
 
+#include "base/format.h"
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
@@ -10,12 +11,6 @@
 #include "text/stand_ins.h"
 
 namespace velmora {
-
-s32 DemoMode = 0;
-s32 DemoAbortable = 0;
-s32 DemoAborted = 0;
-s32 SceneReplayMode = 0;
-s32 ScriptSaveAllowed = 1;
 
 s32 SaveExists = 1;
 void FindNewestSave(platform::Hwnd) {}
@@ -97,5 +92,23 @@ s32 RunButtonMenu(platform::Hwnd, s32, s32, s32, s32) {
     ClearMessageQueue();
     return 0;
 }
+
+s64 MovieResumePosition = 0;
+MovieCall LatestMovieCall;
+s32 PlayArchivedMovie(platform::Hwnd, s32 n, s32 volume, s64) {
+    LatestMovieCall.count += 1;
+    LatestMovieCall.movie = n;
+    LatestMovieCall.path[0] = '\0';
+    LatestMovieCall.volume = volume;
+    return 0;
+}
+s32 PlayMovieFile(platform::Hwnd, const char* path, s32 volume, s64) {
+    LatestMovieCall.count += 1;
+    LatestMovieCall.movie = -1;
+    CopyText(LatestMovieCall.path, sizeof LatestMovieCall.path, path);
+    LatestMovieCall.volume = volume;
+    return 0;
+}
+void LinkSliderToVolume(s32, s32) {}
 
 }  // namespace velmora

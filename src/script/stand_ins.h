@@ -5,18 +5,12 @@
 #pragma once
 #include "base/types.h"
 #include "platform/win_defs.h"
+#include "script/command_state.h"
 #include "script/system_save.h"
 #include "script/variables.h"
 #include "script/waits.h"
 
 namespace velmora {
-
-// command state of the catalogue
-extern s32 DemoMode;
-extern s32 DemoAbortable;
-extern s32 DemoAborted;
-extern s32 SceneReplayMode;
-extern s32 ScriptSaveAllowed;
 
 // save pages: whether some save page file could be read
 extern s32 SaveExists;
@@ -40,5 +34,21 @@ void RunNameEntry(platform::Hwnd hwnd, s32 mode);
 // kind 0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No; the answer (IDOK,
 // IDCANCEL, IDYES, IDNO), -1 for a kind that shows nothing
 s32 ShowInGameMessageBox(platform::Hwnd hwnd, const char* text, s32 kind, s32 interruptible);
+
+// The sound, movie and system commands' callees of modules not written yet.
+// movie playback: the start of the archived movie in 100 ns units; the
+// players start nothing (0) and keep the latest call for their callers' tests
+extern s64 MovieResumePosition;
+struct MovieCall {
+    s32 count = 0;
+    s32 movie = -1;       // PlayArchivedMovie's number
+    char path[4096] = {};  // PlayMovieFile's path
+    s32 volume = 0;
+};
+extern MovieCall LatestMovieCall;
+s32 PlayArchivedMovie(platform::Hwnd hwnd, s32 n, s32 volume, s64 position);
+s32 PlayMovieFile(platform::Hwnd hwnd, const char* path, s32 volume, s64 position);
+// script buttons: a slider shows and sets a volume category
+void LinkSliderToVolume(s32 slider, s32 category);
 
 }  // namespace velmora

@@ -87,7 +87,6 @@ s32 BacklogLineVoice(s32) { return -1; }
 
 
 // The speaker value below 5, else 4, against the "voicechr" mask.
-bool IsSpeakerVoiceEnabled(s32 bits) { return ((bits < 5 ? bits : 4) & Settings.voicechr) != 0; }
 
 s32 HitTestSystemButtons(platform::Hwnd) { return -1; }
 void DrawPanelHover(platform::Hwnd, s32) {}

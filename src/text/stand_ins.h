@@ -106,10 +106,6 @@ s32 BacklogLineVoice(s32 ring_index);
 
 // Later callees of the text windows, the renderer and the page buffer.
 
-// sound ids and channel roles: what each channel plays, and whether a
-// speaker's voice is on ("voicechr")
-bool IsSpeakerVoiceEnabled(s32 bits);
-
 // system buttons: the button under the pointer (-1 none), its hover drawing,
 // and the canvas-to-window mapping of a rectangle
 s32 HitTestSystemButtons(platform::Hwnd hwnd);

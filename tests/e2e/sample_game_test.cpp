@@ -53,6 +53,8 @@ struct Choice {
     std::vector<std::string> rows;
     s32 result = -2;
     bool box_shown = false;
+    bool surf = false;  // the harbour's effect looping on channel 2, restored after a load
+    SoundChannelRecord hum;  // the background voice's record
 };
 
 struct PlayLog {
@@ -61,6 +63,7 @@ struct PlayLog {
     s32 menus_opened = 0;  // choice commands entered
     bool box_shown = false;  // seen for the menu now waiting
     bool story_left = false;  // back in the title after the story
+    bool sounds_left = false;  // the effect or background voice still there in the title
     std::vector<std::string> backlog;  // the log as the story's choice opened
 };
 PlayLog g_log;
@@ -81,7 +84,10 @@ s32 RecordPage(Hwnd hwnd, const CommandArgs& args) {
     Page page{ScriptPosition.scenario, ScriptPosition.label, QueuedLines(MessageQueue.count), VariableWords[21]};
     const bool seen_story = !g_log.pages.empty() && g_log.pages.back().scenario == 48;
     g_log.pages.push_back(page);
-    if (page.scenario == 5 && seen_story) g_log.story_left = true;
+    if (page.scenario == 5 && seen_story) {
+        g_log.story_left = true;
+        g_log.sounds_left = IsSoundPlaying(hwnd, 2) != 0 || SoundChannelTable[4].bgvState != 0;
+    }
     SoundChannelTable[kVoiceChannel].soundId = -1;
     const s32 result = g_show_message(hwnd, args);
     g_log.pages.back().voice = SoundChannelTable[kVoiceChannel].soundId;
@@ -98,7 +104,11 @@ std::vector<std::string> BacklogLines() {
 }
 
 s32 RecordChoice(Hwnd hwnd, const CommandArgs& args) {
-    Choice choice{ScriptPosition.scenario, QueuedLines(args.E(0)), -2, false};
+    Choice choice;
+    choice.scenario = ScriptPosition.scenario;
+    choice.rows = QueuedLines(args.E(0));
+    choice.surf = IsSoundLooping(hwnd, 2) != 0 && SoundChannelTable[2].restoreLoop != 0;
+    choice.hum = SoundChannelTable[4];
     if (choice.scenario == 48) g_log.backlog = BacklogLines();
     g_log.menus_opened += 1;
     g_log.box_shown = false;
@@ -308,6 +318,15 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
         EXPECT_EQ(c.result, branch.picks[i]);
         EXPECT_TRUE(c.box_shown) << "the choice box was not on the screen in the game's skin";
     }
+
+    // The story's choice came with the surf looping and the background
+    // voice kept for its speaker; the ending stopped both.
+    const Choice& story_choice = g_log.choices.back();
+    EXPECT_TRUE(story_choice.surf);
+    EXPECT_EQ(story_choice.hum.soundId, 3);
+    EXPECT_EQ(story_choice.hum.speakerBits, 2);
+    EXPECT_EQ(story_choice.hum.bgvState, 2);
+    EXPECT_FALSE(g_log.sounds_left);
 
     // Read marks: every page passed, none of the ending not taken.
     for (s32 label : {0, 1}) EXPECT_TRUE(LabelRead(5, label)) << "title label " << label;

@@ -2,8 +2,8 @@
 // "start.vsc" for scenario 5) in the sample-game folder is assembled and the
 // blocks packed into "sall.snl" in the folder named on the command line; the
 // pictures the game shows are drawn here and packed beside it, and the title
-// music ("ball.dat", track 0) and the voices ("vall00.dat") are made with
-// libvorbisenc.
+// music ("ball.dat", track 0) and the sounds ("vall00.dat": a voice, the
+// surf effect and a background voice) are made with libvorbisenc.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +66,38 @@ std::vector<velmora::u8> Voice() {
     return velmora::testing::MakeOgg(spec);
 }
 
+// Sound 2: two seconds of surf, the swell of filtered noise, looping as the
+// harbour's effect.
+std::vector<velmora::u8> Surf() {
+    OggSpec spec;
+    spec.frames = 88200;
+    spec.sample = [](s64 f, velmora::s32 c) {
+        // A cheap hash for noise that is the same on every build.
+        velmora::u32 x = static_cast<velmora::u32>(f * 2654435761u + static_cast<velmora::u32>(c) * 40503u);
+        x ^= x >> 15;
+        x *= 2246822519u;
+        x ^= x >> 13;
+        float noise = static_cast<float>(x & 0xFFFF) / 32768.0f - 1.0f;
+        float t = static_cast<float>(f) / 44100.0f;
+        return 0.12f * noise * (0.6f + 0.4f * std::sin(kPi * t));
+    };
+    return velmora::testing::MakeOgg(spec);
+}
+
+// Sound 3: the keeper humming in the background, a slow low tune, mono.
+std::vector<velmora::u8> Humming() {
+    OggSpec spec;
+    spec.channels = 1;
+    spec.frames = 132300;
+    spec.sample = [](s64 f, velmora::s32) {
+        static const float kTune[] = {196.0f, 220.0f, 246.9f, 220.0f};
+        float t = static_cast<float>(f) / 44100.0f;
+        float hz = kTune[(f / 33075) % 4];
+        return 0.15f * std::sin(2.0f * kPi * hz * t) * std::min(1.0f, 4.0f * t);
+    };
+    return velmora::testing::MakeOgg(spec);
+}
+
 bool WriteSounds(const std::filesystem::path& folder) {
     using namespace velmora::testing;
     ArchiveWriter music;
@@ -73,6 +105,8 @@ bool WriteSounds(const std::filesystem::path& folder) {
     ArchiveWriter voices;
     voices.AddAlias();
     voices.Add(SoundEntry(0, Voice()));
+    voices.Add(SoundEntry(0, Surf()));
+    voices.Add(SoundEntry(0, Humming()));
     return music.WriteTo((folder / "ball.dat").string()) && voices.WriteTo((folder / "vall00.dat").string());
 }
 

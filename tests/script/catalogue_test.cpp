@@ -210,7 +210,8 @@ TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
     for (int op : waiting) CommandTable[op].handler = &RecordWaitingCommand;
     const std::set<int> real = Set(
         "0 1 131 214 90 193 232 233 238 16 17 18 177 91 201 202 206 2 7 254 130 224 184 185 186 108 157 127 111 "
-        "12 19 146 147 169 200 205 208 209 210 191 228 68 69 72 145");
+        "12 19 146 147 169 200 205 208 209 210 191 228 68 69 72 145 14 70 15 71 121 126 74 207 243 227 83 138 110 "
+        "203 204 122 165 168 76 77 158 75 82 88 89 167 170 181");
     const std::set<int> no_action = Set(
         "20 92 117 123 84 124 162 176 217 218 219 229 215 216 79 113 114 161 172 175 237 241 245 246 247 85 87 "
         "73 80 115 128 244 107 129 116 36 230 231 173 236 159 148 255 86 180 240");
@@ -278,7 +279,8 @@ TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
             if (op != 90) {
                 EXPECT_EQ(static_cast<s16>(VariableWords[15]), result);
             }
-            EXPECT_EQ(ResumeRerunFlag, cond == Condition::kRerun && !has('C') ? 1 : 0);
+            // Leaving the settings screen starts the re-run.
+            EXPECT_EQ(ResumeRerunFlag, (cond == Condition::kRerun && !has('C')) || op == 204 ? 1 : 0);
             EXPECT_EQ(MessageQueue.count, queue.count(op) != 0 ? 1 : 0);
 
             EXPECT_EQ(CommandLogCount, static_cast<s32>(records.size()));

@@ -10,8 +10,11 @@
 
 #include "base/format.h"
 #include "base/sjis.h"
+#include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
+#include "frame/startup.h"
+#include "platform/windows.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/script_state.h"
@@ -44,6 +47,26 @@ public:
     void Run(s32 scenario = 0) {
         if (LoadScenario(platform::kNoWindow, scenario, 0) == 0) return;
         RunScript(platform::kNoWindow, 0);
+    }
+
+    // Installs the lines as scenario 0 (label 0 before, END after) and runs
+    // it; returns the virtual milliseconds the run took.
+    u32 RunLines(const std::string& lines) {
+        Install({{0, "label 0\n" + lines + "end\n"}});
+        ScriptPosition.scenario = -1;  // read the new block
+        const u32 start = engine_->Now();
+        Run();
+        return engine_->Now() - start;
+    }
+
+    // The main window with its menu, shown and active, for commands that
+    // reach the menu or wait for clicks.
+    static bool OpenMainWindow() {
+        WindowPosition = WindowPositionState{100, 100, 100, 100};
+        if (CreateMainWindows() != 1) return false;
+        platform::ShowWindow(MainWindow, platform::SW_SHOW);
+        platform::SetActiveWindow(MainWindow);
+        return true;
     }
 
     // The kind of the first fatal error shown, or -1.

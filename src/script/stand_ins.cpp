@@ -98,4 +98,8 @@ s32 RunButtonMenu(platform::Hwnd, s32, s32, s32, s32) {
     return 0;
 }
 
+u8 SlotFilledFlags[kSlotsPerPage] = {};
+
+s32 ShowButtonScreen(platform::Hwnd, s32, s32, s32) { return 1; }
+
 }  // namespace velmora

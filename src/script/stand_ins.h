@@ -41,4 +41,12 @@ void RunNameEntry(platform::Hwnd hwnd, s32 mode);
 // IDCANCEL, IDYES, IDNO), -1 for a kind that shows nothing
 s32 ShowInGameMessageBox(platform::Hwnd hwnd, const char* text, s32 kind, s32 interruptible);
 
+// save pages: 7 for each slot of the current page that holds a save, else 0
+constexpr s32 kSlotsPerPage = 10;
+extern u8 SlotFilledFlags[kSlotsPerPage];
+
+// button screen: the picture centred, its highlight sheet and kind; 1 when
+// both were shown
+s32 ShowButtonScreen(platform::Hwnd hwnd, s32 picture, s32 sheet, s32 kind);
+
 }  // namespace velmora

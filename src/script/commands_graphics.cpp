@@ -532,7 +532,9 @@ s32 CmdFlashColour(platform::Hwnd hwnd, const CommandArgs& a) {
     CopySurface(kSurfaceBackBuf, kSurfaceMainBuf, 0, 0, kCanvasWidth, kCanvasHeight, 0, 0);
     FillSurfaceRect(hwnd, kSurfaceMainBuf, 0, 0, kCanvasWidth, kCanvasHeight, colour);
     PresentFullScreen(hwnd);
+    UpdateSystemButtons(hwnd, -1, -1, -1, -1, -1);
     TimedWait(hwnd, 1, 0);
+    UpdateSystemButtons(hwnd, -1, -1, -1, -1, -1);
     CopySurface(kSurfaceMainBuf, kSurfaceBackBuf, 0, 0, kCanvasWidth, kCanvasHeight, 0, 0);
     PresentFullScreen(hwnd);
     return 1;

@@ -31,6 +31,7 @@
 #include "support/scenario_assembler.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
+#include "graphics/scene_fixture.h"
 #include "support/anim_entries.h"
 #include "support/archive_writer.h"
 #include "support/scene_pictures.h"
@@ -49,17 +50,8 @@ constexpr u32 kGreen = 0x20C040;
 constexpr s32 kRedCg = 1000, kBlueCg = 1001;
 constexpr s32 kGreenSprite = 1000;
 
-u32 PixelOf(s32 surface, s32 x, s32 y) {
-    const Image& s = *SurfaceImage(surface);
-    const u8* p = ImageRow(s, y) + s64{x} * s.bytesPerPixel;
-    return u32{p[2]} << 16 | u32{p[1]} << 8 | p[0];
-}
-
-u32 ShownAt(s32 x, s32 y) {
-    const WindowPicture* p = GetWindowPicture(MainWindow);
-    if (p == nullptr) return 0xDEADBEEF;
-    return p->pixels[static_cast<size_t>(y) * p->width + x] & 0xFFFFFF;
-}
+u32 PixelOf(s32 surface, s32 x, s32 y) { return scene_test::PixelAt(*SurfaceImage(surface), x, y) & 0xFFFFFF; }
+u32 ShownAt(s32 x, s32 y) { return scene_test::Shown(x, y); }
 
 class PictureCommands : public ::testing::Test {
 protected:
@@ -160,6 +152,30 @@ TEST_F(PictureCommands, BackgroundRows) {
         EXPECT_EQ(PixelOf(kSurfaceMainBuf, 400, 300), c.pixel);
         if (std::string(c.lines).rfind("cmd 25", 0) != 0) EXPECT_EQ(ShownAt(400, 300), c.pixel);
     }
+}
+
+// The viewer scenarios keep the labels of the backgrounds they show, as
+// long as the list has room.
+TEST_F(PictureCommands, ViewerBackgroundsFillTheRewindList) {
+    Run("cmd 23, 1000\ncmd 78, 1001\n", 6);
+    EXPECT_EQ(RewindList.count, 2);
+    EXPECT_EQ(BackgroundTag, 1);
+    RewindList.count = kRewindListSize;
+    RewindList.labels[kRewindListSize - 1] = 77;
+    Run("cmd 24, 1000\n", 6);
+    EXPECT_EQ(RewindList.count, kRewindListSize);
+    EXPECT_EQ(RewindList.labels[kRewindListSize - 1], 77);
+    EXPECT_EQ(BackgroundId, 20 + kRedCg);
+}
+
+// The storage menus stay grey after a pan over a rectangle (the next wait
+// enables them); the whole-screen pan gives them back.
+TEST_F(PictureCommands, RectanglePanLeavesTheStorageMenusGrey) {
+    Run("cmd 26, 1000, 1, 0, 0, 0, 0, 0\n");
+    EXPECT_EQ(MenuItemEnabled.save + MenuItemEnabled.load + MenuItemEnabled.settings, 3);
+    Run("cmd 28, 1000, 0, 0, 800, 600, 1, 0, 0, 0, 0, 0\n");
+    EXPECT_EQ(MenuItemEnabled.save + MenuItemEnabled.load + MenuItemEnabled.settings, 0);
+    EXPECT_EQ(ShownAt(400, 300), kRed);
 }
 
 // A colour outside the script colours is refused and changes nothing.

@@ -108,6 +108,7 @@ s32 MoveSprite(platform::Hwnd hwnd, SpriteShow show, MotionTarget kind, s32 tx, 
     show.x = tx;
     show.y = ty;
     show.replace = 1;
+    show.present = 1;
     show.alpha = fade < 0 ? 0 : 255;
     ShowSprite(hwnd, show);
     return 1;
@@ -367,7 +368,8 @@ s32 CmdHopSprite(platform::Hwnd hwnd, const CommandArgs& a) {
     SpriteShow show = StandardShow(a.E(0), -1, -1, a.E(1));
     show.replace = 1;
     ShowSprite(hwnd, show);
-    const s32 speed = MotionSpeed(a.E(4));
+    // The hop's speed is the motion speed index itself.
+    const s32 speed = a.E(4);
     SetSpriteMotion(show.key, 1, a.E(2), a.E(3), speed, 0);
     if (!SceneVisible()) return 1;
     RunSpriteMotions(hwnd);

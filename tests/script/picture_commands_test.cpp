@@ -247,15 +247,29 @@ TEST_F(PictureCommands, MotionsWithEffectsOff) {
     EXPECT_EQ(SpriteTable.records[0].x, 400);
     EXPECT_EQ(SpriteTable.records[0].alpha, 255);
     EXPECT_EQ(ShownAt(450, 150), kGreen);
+
+    // From off the left edge (preset 5) to the left third (preset 0), shown there at once.
+    Run("cmd 40, 0, 0\ncmd 221, 1000, 5, 8, 0, 0, 0\n");
+    ASSERT_EQ(SpriteTable.count, 1);
+    EXPECT_EQ(ShownAt(200, 500), kGreen);
+    // The hop shows nothing with effects off.
+    Run("cmd 226, 1000, 9, 0, -30, 0\n");
+    EXPECT_EQ(SpriteTable.count, 1);
     Settings.bcgeffect = 1;
 }
 
-TEST_F(PictureCommands, MotionRunsToItsTarget) {
+TEST_F(PictureCommands, MotionsRunToTheirTargets) {
     Run("cmd 21, 1000\ncmd 32, 1000, 50, 60, 7\ncmd 222, 1000, 7, 400, 100, 0, 0\n");
     ASSERT_EQ(SpriteTable.count, 1);
     EXPECT_EQ(SpriteTable.records[0].motion_speed, -1);
     EXPECT_EQ(ShownAt(450, 150), kGreen);
     EXPECT_EQ(ShownAt(60, 70), kRed);
+    // The hop goes up and comes back down to where it started.
+    Run("cmd 226, 1000, 7, 0, -50, 3\n");
+    EXPECT_EQ(SpriteTable.records[0].x, 400);
+    EXPECT_EQ(SpriteTable.records[0].y, 100);
+    EXPECT_EQ(ShownAt(450, 290), kGreen);
+    EXPECT_EQ(ShownAt(450, 60), kRed);
 }
 
 TEST_F(PictureCommands, Filters) {

@@ -85,13 +85,49 @@ s32 CmdVarsToSettings(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdClearReadMarks(platform::Hwnd hwnd, const CommandArgs& args);
 
 // Pictures, sprites, transitions and effects.
+// The start of every background and colour-screen command: no effect mode,
+// the screen filters off, then the redraw preparation.
+void PrepareBackgroundChange(platform::Hwnd hwnd, s32 hide);
 void PreludeResetAnimChannels(platform::Hwnd hwnd, u8 opcode);
+s32 CmdShowBackground(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdViewerBackground(platform::Hwnd hwnd, const CommandArgs& args);
-s32 CmdShakeDecaying(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShowBackgroundAt(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdClearScreen(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShowColourScreen(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPanScreen(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPanRect(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdPanInWindow(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShowScrollStart(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdContinueCgScroll(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdScrollPartsWithOverlay(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdShowButtonScreen(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdBeginScenePreparation(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdEndScenePreparation(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShowSprite(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShowSpriteKeepingText(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdRemoveSprite(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdMoveSpriteToPreset(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdMoveSpriteTo(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdMoveSpriteBy(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdHopSprite(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdBlinkSprite(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSetSpriteTint(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdTransition(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdFlashColour(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShakeOnce(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShakeDecaying(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdShiftScreen(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdFrameEffect(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdGreyscaleOverlay(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdInvertScene(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdMultiplyOverlay(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdDrawSlotThumbnail(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdStartTimerShake(platform::Hwnd hwnd, const CommandArgs& args);
 s32 CmdStopTimerShake(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdStartAnimation(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdRestartAnimation(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdStopAnimation(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdWaitAnimationEnd(platform::Hwnd hwnd, const CommandArgs& args);
 
 // Sound, movies and system.
 

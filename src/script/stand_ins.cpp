@@ -111,4 +111,8 @@ s32 PlayMovieFile(platform::Hwnd, const char* path, s32 volume, s64) {
 }
 void LinkSliderToVolume(s32, s32) {}
 
+u8 SlotFilledFlags[kSlotsPerPage] = {};
+
+s32 ShowButtonScreen(platform::Hwnd, s32, s32, s32) { return 1; }
+
 }  // namespace velmora

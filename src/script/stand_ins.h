@@ -51,4 +51,12 @@ s32 PlayMovieFile(platform::Hwnd hwnd, const char* path, s32 volume, s64 positio
 // script buttons: a slider shows and sets a volume category
 void LinkSliderToVolume(s32 slider, s32 category);
 
+// save pages: 7 for each slot of the current page that holds a save, else 0
+constexpr s32 kSlotsPerPage = 10;
+extern u8 SlotFilledFlags[kSlotsPerPage];
+
+// button screen: the picture centred, its highlight sheet and kind; 1 when
+// both were shown
+s32 ShowButtonScreen(platform::Hwnd hwnd, s32 picture, s32 sheet, s32 kind);
+
 }  // namespace velmora

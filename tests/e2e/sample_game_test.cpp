@@ -15,6 +15,8 @@
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/startup.h"
+#include "graphics/image.h"
+#include "graphics/surfaces.h"
 #include "media/sound_ids.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
@@ -44,7 +46,12 @@ struct Page {
     std::vector<std::string> lines;
     u16 ending = 0;  // word 21 when the page was shown
     s32 voice = -1;  // the sound the voice channel took while the page showed
+    std::vector<u32> shown;  // the window's pixels at kProbes as the page began, 0x00RRGGBB
+    bool composed = true;    // the window showed the composed canvas there
 };
+
+// The night sky, the tower and the friend's coat where the sprite stands at preset 0.
+const Point kProbes[] = {{400, 100}, {580, 300}, {200, 400}};
 
 // One choice: its rows, what the player chose and whether the open box was
 // on the screen in the skin of the sample game.
@@ -82,6 +89,15 @@ std::vector<std::string> QueuedLines(s32 count) {
 
 s32 RecordPage(Hwnd hwnd, const CommandArgs& args) {
     Page page{ScriptPosition.scenario, ScriptPosition.label, QueuedLines(MessageQueue.count), VariableWords[21]};
+    const WindowPicture* picture = GetWindowPicture(MainWindow);
+    const Image* canvas = SurfaceImage(kSurfaceVirtualBuf);
+    for (const Point& p : kProbes) {
+        if (picture == nullptr || picture->width != 800 || canvas == nullptr || canvas->bits == nullptr) break;
+        const u32 window = picture->pixels[static_cast<size_t>(p.y) * picture->width + p.x] & 0xFFFFFF;
+        const u8* c = ImageRow(*canvas, p.y) + s64{p.x} * canvas->bytesPerPixel;
+        page.shown.push_back(window);
+        page.composed = page.composed && window == (u32{c[2]} << 16 | u32{c[1]} << 8 | c[0]);
+    }
     const bool seen_story = !g_log.pages.empty() && g_log.pages.back().scenario == 48;
     g_log.pages.push_back(page);
     if (page.scenario == 5 && seen_story) {
@@ -327,6 +343,30 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     EXPECT_EQ(story_choice.hum.speakerBits, 2);
     EXPECT_EQ(story_choice.hum.bgvState, 2);
     EXPECT_FALSE(g_log.sounds_left);
+
+    // The pictures each story page began on, as the window showed them: the
+    // composed canvas, with the harbour, the friend brought in, and the
+    // ending's scene after its transition.
+    const u32 sky = testing::kSampleNightSky & 0xFFFFFF, tower = testing::kSampleTower & 0xFFFFFF,
+              coat = testing::kSampleCoat & 0xFFFFFF, dawn = testing::kSampleDawnSky & 0xFFFFFF;
+    const size_t story_start = foreword ? 2 : 1;
+    std::vector<std::vector<u32>> scenes = {{sky, tower}, {sky, tower, coat}, {sky, tower, coat}, {sky, tower, coat}};
+    if (branch.ending == 2) {
+        scenes.push_back({dawn, tower, coat});
+        scenes.push_back({dawn, tower});
+    } else {
+        scenes.push_back({sky, tower});
+        scenes.push_back({sky, tower});
+    }
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        SCOPED_TRACE("story page " + std::to_string(i));
+        const Page& page = g_log.pages[story_start + i];
+        ASSERT_EQ(page.shown.size(), std::size(kProbes));
+        EXPECT_TRUE(page.composed) << "the window does not show the composed canvas";
+        for (size_t k = 0; k < scenes[i].size(); ++k)
+            EXPECT_EQ(page.shown[k], scenes[i][k]) << "probe " << k;
+    }
+    EXPECT_NE(g_log.pages[story_start].shown[2], coat) << "the friend is not there before she walks in";
 
     // Read marks: every page passed, none of the ending not taken.
     for (s32 label : {0, 1}) EXPECT_TRUE(LabelRead(5, label)) << "title label " << label;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sample-game/pictures.h"
+#include "support/anim_entries.h"
 #include "support/archive_writer.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
@@ -212,6 +213,59 @@ void AddTextPictures(std::vector<velmora::testing::PngPicture>* parts,
     put(cgs, 0, ChoiceSkin().png);
 }
 
+// The story's pictures: the two backgrounds, the tall sky the story pans
+// over, the rule picture of its wipe, the friend's sprite and the lamp's
+// two-cell animation.
+bool AddStoryPictures(const std::filesystem::path& folder, std::vector<velmora::testing::PngPicture>* parts,
+                      std::vector<velmora::testing::PngPicture>* cgs) {
+    using namespace velmora::testing;
+    auto put = [](std::vector<PngPicture>* list, size_t slot, PngPicture p) {
+        if (list->size() <= slot) list->resize(slot + 1);
+        (*list)[slot] = std::move(p);
+    };
+    Canvas harbour(800, 600);
+    harbour.Fill(0, 0, 800, 400, kSampleNightSky);
+    harbour.Fill(0, 400, 800, 600, kSampleNightSea);
+    harbour.Fill(560, 180, 600, 400, kSampleTower);
+    harbour.Fill(550, 160, 610, 180, kSampleTower);
+    for (int i = 0; i < 40; ++i) harbour.Fill((i * 197) % 800, (i * 83) % 360, (i * 197) % 800 + 2, (i * 83) % 360 + 2,
+                                              0xFFE0E0F0);
+    Canvas dawn(800, 600);
+    dawn.Fill(0, 0, 800, 400, kSampleDawnSky);
+    dawn.Fill(0, 400, 800, 600, kSampleDawnSea);
+    dawn.Fill(560, 180, 600, 400, kSampleTower);
+    dawn.Fill(550, 160, 610, 180, kSampleTower);
+    // The sky from night at the top to dawn at the bottom, twice the screen's height.
+    Canvas sky(800, 1200);
+    for (int y = 0; y < 1200; y += 8) {
+        const velmora::u32 t = static_cast<velmora::u32>(y * 255 / 1199);
+        const velmora::u32 r = (0x10 * (255 - t) + 0xE0 * t) / 255, g = (0x18 * (255 - t) + 0x90 * t) / 255,
+                           b = (0x38 * (255 - t) + 0x60 * t) / 255;
+        sky.Fill(0, y, 800, y + 8, 0xFF000000u | r << 16 | g << 8 | b);
+    }
+    // The rule: grey levels rising from left to right.
+    Canvas rule(800, 600);
+    for (int x = 0; x < 800; ++x) {
+        const velmora::u32 v = static_cast<velmora::u32>(x * 255 / 799);
+        rule.Fill(x, 0, x + 1, 600, 0xFF000000u | v << 16 | v << 8 | v);
+    }
+    Canvas friend_(160, 360);
+    friend_.Fill(60, 10, 100, 60, 0xFFE8C8B0);   // face
+    friend_.Fill(50, 0, 110, 20, 0xFF302020);    // hair
+    friend_.Fill(30, 60, 130, 330, kSampleCoat);  // coat
+    friend_.Fill(45, 330, 70, 360, 0xFF202020);  // legs
+    friend_.Fill(90, 330, 115, 360, 0xFF202020);
+    put(cgs, kSampleHarbourCg, harbour.png);
+    put(cgs, kSampleDawnCg, dawn.png);
+    put(cgs, kSampleTallSkyCg, sky.png);
+    put(cgs, kSampleRuleCg, rule.png);
+    put(parts, kSampleSprite, friend_.png);
+    const std::vector<velmora::u8> lamp =
+        AnmEntryBytes({CellFrame(0, 20, kSampleLampX, kSampleLampY), CellFrame(1, 20, kSampleLampX, kSampleLampY)},
+                      {SolidCell(12, 12, kSampleLampLit & 0xFFFFFF), SolidCell(12, 12, kSampleLampDark & 0xFFFFFF)});
+    return WriteAnimArchive((folder / "anim00.anm").string(), {lamp}, true);
+}
+
 // The game's own pictures, and the plain system parts (pall 40) and wipe-tile
 // source (gall 2) that the engine loads at start.
 bool WriteSamplePictures(const std::filesystem::path& folder) {
@@ -219,6 +273,10 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
     std::vector<velmora::testing::PngPicture> parts(41);
     std::vector<velmora::testing::PngPicture> cgs(3);
     AddTextPictures(&parts, &cgs);
+    if (!AddStoryPictures(folder, &parts, &cgs)) {
+        std::fprintf(stderr, "make_sample_game: cannot write the animation archive in %s\n", folder.c_str());
+        return false;
+    }
     parts[40] = SolidPicture(64, 32, true, 0xFFC0C0C0);
     cgs[2] = SolidPicture(488, 8, false, 0xFFFFFF);
     if (!velmora::testing::WritePictureArchive((folder / "pall0.dat").string(), parts) ||

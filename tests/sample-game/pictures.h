@@ -12,4 +12,27 @@ inline constexpr u32 kSamplePanelRims[5] = {0xFF6080B0, 0xFFB06070, 0xFF60A070, 
 inline constexpr u32 kSampleChoiceBands[3] = {0xFF203858, 0xFF3868A0, 0xFF182838};
 inline constexpr u32 kSampleChoiceRim = 0xFFC8D8F0;
 
+// The story's pictures: gall0 entries of the backgrounds, the tall sky that
+// pans and the rule picture; the pall0 entry of the sprite; anim00 entry 0.
+inline constexpr s32 kSampleHarbourCg = 10;
+inline constexpr s32 kSampleDawnCg = 11;
+inline constexpr s32 kSampleTallSkyCg = 12;
+inline constexpr s32 kSampleRuleCg = 13;
+inline constexpr s32 kSampleSprite = 100;
+inline constexpr s32 kSampleLampAnim = 0;
+// Night harbour: sky above y 400, sea below, the white tower at x 560-600.
+inline constexpr u32 kSampleNightSky = 0xFF101838;
+inline constexpr u32 kSampleNightSea = 0xFF08204A;
+inline constexpr u32 kSampleTower = 0xFFD0D0C0;
+// Dawn: sky above y 400, sea below.
+inline constexpr u32 kSampleDawnSky = 0xFFE09060;
+inline constexpr u32 kSampleDawnSea = 0xFF305070;
+// The sprite, 160 x 360 with a clear margin, stands at preset 1.
+inline constexpr u32 kSampleCoat = 0xFF604048;
+// The lamp's two cells (12 x 12, lit and dark) at (574, 168).
+inline constexpr u32 kSampleLampLit = 0xFFF8E080;
+inline constexpr u32 kSampleLampDark = 0xFF403820;
+inline constexpr s32 kSampleLampX = 574;
+inline constexpr s32 kSampleLampY = 168;
+
 }  // namespace velmora::testing

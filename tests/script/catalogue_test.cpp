@@ -162,13 +162,14 @@ std::vector<Expected> Transcription() {
     return all;
 }
 
-enum class Condition { kPlain, kRerun, kDemoAborted, kViewerExit };
+enum class Condition { kPlain, kRerun, kDemoAborted, kViewerExit, kEffectsOff };
 const char* Name(Condition c) {
     switch (c) {
         case Condition::kPlain: return "plain";
         case Condition::kRerun: return "re-run";
         case Condition::kDemoAborted: return "demo aborted";
         case Condition::kViewerExit: return "viewer exit";
+        case Condition::kEffectsOff: return "effects off";
     }
     return "";
 }
@@ -211,17 +212,25 @@ TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
     const std::set<int> real = Set(
         "0 1 131 214 90 193 232 233 238 16 17 18 177 91 201 202 206 2 7 254 130 224 184 185 186 108 157 127 111 "
         "12 19 146 147 169 200 205 208 209 210 191 228 68 69 72 145 14 70 15 71 121 126 74 207 243 227 83 138 110 "
-        "203 204 122 165 168 76 77 158 75 82 88 89 167 170 181");
+        "203 204 122 165 168 76 77 158 75 82 88 89 167 170 181 "
+        // Pictures, sprites, transitions and effects.
+        "21 22 23 24 78 143 25 47 48 49 26 27 28 109 137 29 41 171 118 119 120 30 13 31 32 144 179 155 163 164 "
+        "33 34 35 37 38 39 40 221 222 223 226 10 242 51 93 53 55 188 64 50 52 94 54 189 57 95 59 56 58 96 149 "
+        "61 97 63 60 62 98 150 99 100 151 101 102 152 103 104 153 105 106 154 194 195 196 197 198 192 234 81 "
+        "248 249 250 251 252 253 65 66 67 160 132 133 134 135 136 139 140 141 142 187 178 225 239 42 190 43 44 "
+        "45 46");
     const std::set<int> no_action = Set(
         "20 92 117 123 84 124 162 176 217 218 219 229 215 216 79 113 114 161 172 175 237 241 245 246 247 85 87 "
         "73 80 115 128 244 107 129 116 36 230 231 173 236 159 148 255 86 180 240");
+    // Picture -1 is in no archive: a row that loads it stops on the picture error.
+    const std::set<int> loads_picture = Set("21 22 23 24 78 143 25 26 27 28 109 137");
     // First operand -1 is no valid index, kind or slot for these.
     const std::set<int> refuse_operand = Set("156 220 235");
     const std::set<int> result_zero = Set("8 9 182 183 108 157 209 220 156 235 238");
     const std::set<int> queue = Set("0 1 131 214");
-    const std::set<int> anim_prelude = Set("32 144 179 240");
 
-    for (Condition cond : {Condition::kPlain, Condition::kRerun, Condition::kDemoAborted, Condition::kViewerExit}) {
+    for (Condition cond : {Condition::kPlain, Condition::kRerun, Condition::kDemoAborted, Condition::kViewerExit,
+                           Condition::kEffectsOff}) {
         for (int op = 0; op < 256; ++op) {
             SCOPED_TRACE(std::string(Name(cond)) + ", opcode " + std::to_string(op));
             const Expected& row = rows[op];
@@ -229,45 +238,56 @@ TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
 
             // What the row makes of the condition.
             bool acts = real.count(op) == 0 && no_action.count(op) == 0 && refuse_operand.count(op) == 0;
+            bool runs = true;  // the handler is reached
             s32 result = result_zero.count(op) != 0 ? 0 : 1;
             std::vector<std::string> records;
-            if (anim_prelude.count(op) != 0) records.push_back("ResetAnimChannelTables");
-            if (op == 171 && cond != Condition::kRerun) records.push_back("ClearButtonTable");
             bool stopped = false;
             switch (cond) {
                 case Condition::kPlain: break;
                 case Condition::kRerun:
                     if (op == 122) result = 0;  // acts, but answers 0
-                    if (has('R')) acts = false, result = 0;
+                    if (has('R')) acts = runs = false, result = 0;
                     break;
                 case Condition::kDemoAborted:
                     if (has('A')) {
-                        acts = false, result = 0;
+                        acts = runs = false, result = 0;
                     } else if (has('D')) {
-                        acts = false, result = 1;
+                        acts = runs = false, result = 1;
                     } else if (has('Z')) {
-                        acts = false, result = 0;
+                        acts = runs = false, result = 0;
                     }
                     if (Set("108 157").count(op) != 0) result = 0;
-                    if (Set("171 110").count(op) != 0) acts = false, result = 1;
+                    if (Set("171 110").count(op) != 0) acts = runs = false, result = 1;
                     break;
                 case Condition::kViewerExit:
-                    if (has('V')) acts = false, result = 0;
+                    if (has('V')) acts = runs = false, result = 0;
                     break;
+                case Condition::kEffectsOff: break;
             }
             if (acts) records.push_back(CommandTable[op].name);
             if (op == 238) stopped = true;
+            const bool picture_error = runs && loads_picture.count(op) != 0;
 
-            ScriptEnv env;
+            // Transitions and pans pump without sleeping: the clock moves on its reads.
+            platform::HeadlessBackend::Options clock;
+            clock.read_quantum = 1;
+            ScriptEnv env(clock);
             std::vector<u8> block = CommandBlock(op, row.operands);
             ASSERT_EQ(AttachScenarioBlock(block.data(), block.size()), 1);
             ScriptPosition.scenario = 0;
             ResumeRerunFlag = cond == Condition::kRerun;
             if (cond == Condition::kDemoAborted) DemoMode = DemoAbortable = DemoAborted = 1;
             ViewerExitFlag = cond == Condition::kViewerExit;
+            if (cond == Condition::kEffectsOff) Settings.bcgeffect = 0;
             RunScript(platform::kNoWindow, 0);
+            Settings.bcgeffect = 1;
 
             const u16 code_size = ReadU16(block.data() + 6);
+            if (picture_error) {
+                EXPECT_EQ(env.FatalKind(), kFatalPicture);
+                EXPECT_EQ(ScriptPosition.pc, code_size - 1);
+                continue;
+            }
             if (stopped) {
                 EXPECT_EQ(env.FatalKind(), kFatalScenarioCode);
                 EXPECT_EQ(ScriptPosition.pc, code_size - 1);

@@ -116,6 +116,12 @@ TEST(Expression, StackHolds256Values) {
 
 TEST(Expression, CommandOperandsAreSigned16BitAndSetSeesUnsigned) {
     ScriptEnv env;
+    // The command only records what it was given.
+    const CommandHandler shown = CommandTable[21].handler;
+    CommandTable[21].handler = [](platform::Hwnd, const CommandArgs& args) {
+        RecordCommandCall(args);
+        return 1;
+    };
     env.Install({{0,
                   "label 0\n"
                   "cmd ShowBackground, 65535\n"
@@ -131,6 +137,7 @@ TEST(Expression, CommandOperandsAreSigned16BitAndSetSeesUnsigned) {
     EXPECT_EQ(VariableWords[20], 0xFFFF);
     EXPECT_EQ(VariableWords[21], 0);
     EXPECT_EQ(VariableWords[22], 0x00F0);
+    CommandTable[21].handler = shown;
 }
 
 }  // namespace

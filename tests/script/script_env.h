@@ -25,7 +25,8 @@ namespace velmora::testing {
 
 class ScriptEnv {
 public:
-    ScriptEnv() {
+    ScriptEnv() : ScriptEnv(platform::HeadlessBackend::Options{}) {}
+    explicit ScriptEnv(const platform::HeadlessBackend::Options& options) : engine_(options) {
         ResetScriptState();
         std::string folder = Utf8ToSjis(engine_.game_folder());
         CopyText(DataFolder, sizeof DataFolder, folder.c_str());

@@ -21,6 +21,7 @@
 #include "graphics/transitions.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 

@@ -38,9 +38,11 @@
 #include "script/variables.h"
 #include "script/waits.h"
 #include "graphics/transitions.h"
+#include "text/button_screen.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 

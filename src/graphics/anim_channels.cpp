@@ -19,6 +19,7 @@
 #include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "platform/message_box.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
 #include "graphics/panning.h"

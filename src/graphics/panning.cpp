@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/stand_ins.h"
+#include "text/button_screen.h"
 #include "text/stand_ins.h"
 #include "graphics/transition_catalogue.h"
 #include "graphics/transitions.h"

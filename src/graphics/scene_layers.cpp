@@ -21,6 +21,7 @@
 #include "graphics/surfaces.h"
 #include "platform/clock.h"
 #include "script/message_queue.h"
+#include "text/button_screen.h"
 #include "text/stand_ins.h"
 #include "graphics/transitions.h"
 #include "text/text_windows.h"

@@ -20,6 +20,7 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "text/message_renderer.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

@@ -27,6 +27,7 @@
 #include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/fonts.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "text/message_renderer.h"
 #include "text/text_windows.h"

@@ -20,6 +20,7 @@
 #include "text/fonts.h"
 #include "text/line_layout.h"
 #include "text/page_buffer.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

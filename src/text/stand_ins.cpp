@@ -23,8 +23,6 @@ void HideHint(platform::Hwnd, s32) {}
 
 s32 MessageWindowId = 0;
 
-s32 BacklogOpen = 0;
-
 s32 SkipMode = 0;
 s32 AutoMode = 0;
 s32 SaveButtonEnabled = 1;
@@ -40,29 +38,12 @@ s32 ShownSlotThumbnail = -100;
 void ClearButtonTable() {}
 void ClearThumbnailButtonTable() {}
 
-void FreeButtonScreen() {}
-
 
 PopupSurfaceState PopupSurface;
 
 s32 HitTestPopup(platform::Hwnd, Point) { return MessageBoxOpen != 0 ? 1 : 0; }
 void HideHintIfItemChanged(platform::Hwnd) {}
 
-
-// With nothing logged the backlog never opens, so only closing has work:
-// the flags that the waits poll.
-void BacklogStepUp(platform::Hwnd) {}
-void BacklogStepDown(platform::Hwnd) {}
-void BacklogPageUp(platform::Hwnd) {}
-void BacklogPageDown(platform::Hwnd) {}
-void CloseBacklog(platform::Hwnd) {
-    CancelRequest = 0;
-    BacklogCloseRequest = 0;
-    BacklogOpen = 0;
-}
-s32 FindBacklogLineVoice(s32, s32) { return -1; }
-s32 FindBacklogLineVoiceEntry(s32, s32) { return -1; }
-void RunBacklogScrollBar(platform::Hwnd) {}
 
 s32 SystemButtonHover = -1;
 void CancelSkip() {}
@@ -93,13 +74,10 @@ s32 HitTestSystemButtons(platform::Hwnd) { return -1; }
 void DrawPanelHover(platform::Hwnd, s32) {}
 Rect ScaleRectToScreen(Rect canvas) { return canvas; }
 
-s32 BacklogHoveredRow = -1;
-s32 BacklogSelectedRow = -1;
-s32 BacklogRowGroup[kBacklogRowMapSize];
-s32 BacklogRowRing[kBacklogRowMapSize];
-void ClearBacklogRowMap() {
-    for (s32 i = 0; i < kBacklogRowMapSize; ++i) BacklogRowGroup[i] = BacklogRowRing[i] = -1;
-}
 void RestoreBacklogRows(platform::Hwnd, s32, s32, s32) {}
+
+void DrawBacklogThumb(platform::Hwnd, s32) {}
+s32 HitTestBacklogItems(platform::Hwnd) { return -1; }
+void UpdateBacklogButtons(platform::Hwnd, s32) {}
 
 }  // namespace velmora

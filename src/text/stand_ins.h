@@ -27,9 +27,6 @@ void HideHint(platform::Hwnd hwnd, s32 restart);
 // text windows: the window chosen by the script
 extern s32 MessageWindowId;
 
-// backlog viewer
-extern s32 BacklogOpen;
-
 // system buttons
 extern s32 SkipMode;
 extern s32 AutoMode;
@@ -47,9 +44,6 @@ extern s32 ShownSlotThumbnail;
 void ClearButtonTable();
 void ClearThumbnailButtonTable();
 
-// button screen
-void FreeButtonScreen();
-
 
 // in-game message box and popup: the popup's place and size on the canvas
 struct Image;
@@ -65,16 +59,6 @@ extern PopupSurfaceState PopupSurface;
 // hover hints: 1 while a message box is open or the point is on the hint
 s32 HitTestPopup(platform::Hwnd hwnd, Point screen);
 void HideHintIfItemChanged(platform::Hwnd hwnd);
-
-// backlog viewer
-void BacklogStepUp(platform::Hwnd hwnd);
-void BacklogStepDown(platform::Hwnd hwnd);
-void BacklogPageUp(platform::Hwnd hwnd);
-void BacklogPageDown(platform::Hwnd hwnd);
-void CloseBacklog(platform::Hwnd hwnd);
-s32 FindBacklogLineVoice(s32 row, s32 rows);
-s32 FindBacklogLineVoiceEntry(s32 row, s32 rows);
-void RunBacklogScrollBar(platform::Hwnd hwnd);
 
 // system buttons: the hovered item, leaving skip and auto mode, hover and
 // clicks, and the canvas-to-window mapping of the virtual full screen
@@ -116,17 +100,15 @@ s32 HitTestSystemButtons(platform::Hwnd hwnd);
 void DrawPanelHover(platform::Hwnd hwnd, s32 item);
 Rect ScaleRectToScreen(Rect canvas);
 
-// backlog viewer: the hovered and selected rows, and the row map the kind-2
-// page fills (the first row of each row's page, the ring index drawn there;
-// -1 for separators)
-constexpr s32 kBacklogRowMapSize = 32;
-extern s32 BacklogHoveredRow;
-extern s32 BacklogSelectedRow;
-extern s32 BacklogRowGroup[kBacklogRowMapSize];
-extern s32 BacklogRowRing[kBacklogRowMapSize];
-// Every entry of both row arrays -1.
-void ClearBacklogRowMap();
 // system buttons: the view's row bands drawn plain again
 void RestoreBacklogRows(platform::Hwnd hwnd, s32 id, s32 rows, s32 present);
+
+// The backlog viewer's callees in the system buttons: the thumb drawn at a
+// position (-1 none, the old one erased), the backlog item under the pointer
+// (-1 none, 1000 + row, 2000 and 2001 the track, 2002 the thumb), and the
+// row-voice button by the selection.
+void DrawBacklogThumb(platform::Hwnd hwnd, s32 position);
+s32 HitTestBacklogItems(platform::Hwnd hwnd);
+void UpdateBacklogButtons(platform::Hwnd hwnd, s32 row_voice);
 
 }  // namespace velmora

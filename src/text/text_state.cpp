@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/backlog_viewer.h"
 #include "text/choice_box.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
@@ -30,6 +31,7 @@ void ResetTextState() {
     SkipNextPageLog = 0;
     ResetMessageRenderer();
     ResetWaitIndicator();
+    ResetBacklogViewer();
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "platform/windows.h"
 #include "text/fonts.h"
 #include "text/message_renderer.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "graphics/transitions.h"

@@ -24,6 +24,7 @@
 #include "support/engine_env.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

@@ -32,6 +32,7 @@
 #include "script/variables.h"
 #include "support/engine_env.h"
 #include "text/choice_box.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "graphics/sprite_motions.h"
 #include "text/message_renderer.h"

@@ -31,6 +31,7 @@
 #include "support/image_pixels.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "text/text_windows.h"

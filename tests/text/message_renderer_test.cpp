@@ -21,6 +21,7 @@
 #include "text/line_layout.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 #include "text/text_env.h"
 #include "support/test_sounds.h"

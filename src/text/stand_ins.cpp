@@ -4,7 +4,11 @@
 #include "frame/settings.h"
 #include "graphics/compose.h"
 #include "graphics/surfaces.h"
+#include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/windows.h"
+#include "text/backlog_viewer.h"
+#include "text/text_windows.h"
 #include "script/waits.h"
 
 namespace velmora {
@@ -77,7 +81,22 @@ Rect ScaleRectToScreen(Rect canvas) { return canvas; }
 void RestoreBacklogRows(platform::Hwnd, s32, s32, s32) {}
 
 void DrawBacklogThumb(platform::Hwnd, s32) {}
-s32 HitTestBacklogItems(platform::Hwnd) { return -1; }
+// The scroll bar's zones only; the rows come with the system buttons.
+s32 HitTestBacklogItems(platform::Hwnd hwnd) {
+    if (platform::IsIconic(hwnd) || CurrentTextWindow != kBacklogWindow || ScrollDragState.state == 1) return -1;
+    Point p;
+    platform::GetCursorPos(&p);
+    platform::ScreenToClient(hwnd, &p);
+    p = ScalePointToCanvas(p);
+    const TextWindow& w = TextWindowTable[kBacklogWindow];
+    const s32 x = p.x - w.x;
+    const s32 y = p.y - w.y;
+    if (x < kBacklogTrack.left || x >= kBacklogTrack.right || y < kBacklogTrack.top || y >= kBacklogTrack.bottom)
+        return -1;
+    if (y < ThumbOffset + 16) return 2000;
+    if (y < ThumbOffset + 64) return 2002;
+    return 2001;
+}
 void UpdateBacklogButtons(platform::Hwnd, s32) {}
 
 }  // namespace velmora

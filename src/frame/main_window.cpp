@@ -22,6 +22,7 @@
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/backlog_viewer.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 

@@ -43,6 +43,7 @@
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/backlog_viewer.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 

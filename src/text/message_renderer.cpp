@@ -21,6 +21,7 @@
 #include "text/line_layout.h"
 #include "text/page_buffer.h"
 #include "text/backlog_viewer.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

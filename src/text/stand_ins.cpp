@@ -1,6 +1,10 @@
 #include "text/stand_ins.h"
 
+#include <algorithm>
+
+#include "base/sjis.h"
 #include "frame/main_window.h"
+#include "graphics/image_pool.h"
 #include "frame/settings.h"
 #include "graphics/compose.h"
 #include "graphics/surfaces.h"
@@ -8,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/text_windows.h"
 #include "script/waits.h"
 
@@ -18,11 +23,6 @@ s32 PopupState = 0;
 platform::sptr ModalWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam) {
     return platform::DefWindowProc(hwnd, message, wparam, lparam);
 }
-
-s32 HoverHintsEnabled = 0;
-s32 HoveredPopupItem = -1;
-void TickHint(platform::Hwnd) {}
-void HideHint(platform::Hwnd, s32) {}
 
 
 s32 MessageWindowId = 0;
@@ -46,7 +46,6 @@ void ClearThumbnailButtonTable() {}
 PopupSurfaceState PopupSurface;
 
 s32 HitTestPopup(platform::Hwnd, Point) { return MessageBoxOpen != 0 ? 1 : 0; }
-void HideHintIfItemChanged(platform::Hwnd) {}
 
 
 s32 SystemButtonHover = -1;
@@ -98,5 +97,50 @@ s32 HitTestBacklogItems(platform::Hwnd hwnd) {
     return 2001;
 }
 void UpdateBacklogButtons(platform::Hwnd, s32) {}
+
+Size MeasurePopupText(const char* text, Size start) {
+    s32 lines = 0;
+    s32 longest = 0;
+    const char* p = text != nullptr ? text : "";
+    for (;;) {
+        while (*p == ' ' || *p == '\n') ++p;
+        if (*p == '\0') break;
+        s32 n = 0;
+        while (n < 48 && p[n] != '\0' && p[n] != '\n') ++n;
+        // A lead byte whose trail was not taken goes to the next line.
+        if (n > 1 && SjisIsLeadAt(p, static_cast<size_t>(n - 1))) --n;
+        longest = std::max(longest, n);
+        ++lines;
+        p += n;
+    }
+    return Size{std::max(start.width, 12 * longest), start.height + 27 * lines + 3};
+}
+
+namespace {
+Image g_popup_buffer;
+}
+s32 PreparePopupSurface(s32 width, s32 height) {
+    ReleaseImage(&g_popup_buffer);
+    if (CreateImage(&g_popup_buffer, width, height, 4) == 0) return 0;
+    PopupSurface.image = &g_popup_buffer;
+    PopupSurface.w = width;
+    PopupSurface.h = height;
+    return 1;
+}
+void DrawPopupFrame(Rect) {}
+s32 DrawPopupTextBlock(const char* text, s32) { return text != nullptr && text[0] != '\0' ? 1 : 0; }
+// The first enabled button whose hit rectangle holds the pointer.
+s32 HitTestScriptButtons(platform::Hwnd hwnd) {
+    Point p;
+    platform::GetCursorPos(&p);
+    platform::ScreenToClient(hwnd, &p);
+    p = ScalePointToCanvas(p);
+    for (s32 i = 0; i < kScriptButtonCount; ++i) {
+        const ButtonEntry& b = ButtonTable[i];
+        if ((b.flags & kButtonDisabled) != 0 || b.hitW <= 0 || b.hitH <= 0) continue;
+        if (p.x >= b.hitX && p.x < b.hitX + b.hitW && p.y >= b.hitY && p.y < b.hitY + b.hitH) return i;
+    }
+    return -1;
+}
 
 }  // namespace velmora

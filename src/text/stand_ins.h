@@ -4,6 +4,7 @@
 // module arrives; callers then include the module's own header.
 #pragma once
 #include "base/types.h"
+#include "graphics/compose.h"
 #include "graphics/image.h"
 #include "platform/win_defs.h"
 #include "text/fonts.h"
@@ -17,12 +18,6 @@ namespace velmora {
 extern s32 MessageBoxOpen;
 extern s32 PopupState;
 platform::sptr ModalWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
-
-// hover hints
-extern s32 HoverHintsEnabled;
-extern s32 HoveredPopupItem;
-void TickHint(platform::Hwnd hwnd);
-void HideHint(platform::Hwnd hwnd, s32 restart);
 
 // text windows: the window chosen by the script
 extern s32 MessageWindowId;
@@ -58,7 +53,6 @@ extern PopupSurfaceState PopupSurface;
 
 // hover hints: 1 while a message box is open or the point is on the hint
 s32 HitTestPopup(platform::Hwnd hwnd, Point screen);
-void HideHintIfItemChanged(platform::Hwnd hwnd);
 
 // system buttons: the hovered item, leaving skip and auto mode, hover and
 // clicks, and the canvas-to-window mapping of the virtual full screen
@@ -110,5 +104,18 @@ void RestoreBacklogRows(platform::Hwnd hwnd, s32 id, s32 rows, s32 present);
 void DrawBacklogThumb(platform::Hwnd hwnd, s32 position);
 s32 HitTestBacklogItems(platform::Hwnd hwnd);
 void UpdateBacklogButtons(platform::Hwnd hwnd, s32 row_voice);
+
+// The hover hints' callees in the popup and the script buttons.
+// popup: the text measure from a starting size (lines of at most 48 bytes,
+// 12 pixels a byte, 27 a line plus 3); PopupSurface given a w x h 32-bit
+// buffer (0 when none); the nine-slice frame drawn into it, clipped; the
+// text block drawn in white, centred across, its first line's top at
+// (h - block height + top_adjust) / 2 (0 for an empty text)
+Size MeasurePopupText(const char* text, Size start);
+s32 PreparePopupSurface(s32 width, s32 height);
+void DrawPopupFrame(Rect clip);
+s32 DrawPopupTextBlock(const char* text, s32 top_adjust);
+// script buttons: the button under the pointer, -1 none
+s32 HitTestScriptButtons(platform::Hwnd hwnd);
 
 }  // namespace velmora

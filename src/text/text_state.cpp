@@ -7,6 +7,7 @@
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
+#include "text/hover_hints.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/text_windows.h"
@@ -32,6 +33,7 @@ void ResetTextState() {
     ResetMessageRenderer();
     ResetWaitIndicator();
     ResetBacklogViewer();
+    ResetHoverHints();
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "script/variables.h"
+#include "text/name_entry.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
 #include "text/stand_ins.h"

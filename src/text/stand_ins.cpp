@@ -60,9 +60,6 @@ Point ScalePointToScreen(Point canvas) { return canvas; }
 void DrawPopupOverlay(platform::Hwnd, const Image&, Point, const Size&) {}
 
 
-char PlayerName[20];
-char FamilyName[50];
-
 u8 SystemButtonEnable[kSystemButtonCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                              1, 1, 1, 1, 1, 1, 1, 1};
 Point ScalePointToCanvas(Point window) { return window; }

@@ -69,10 +69,6 @@ Point ScalePointToScreen(Point canvas);
 struct Size;
 void DrawPopupOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
 
-// name entry: the names that the text macros insert
-extern char PlayerName[20];
-extern char FamilyName[50];
-
 // The choice box's callees of modules not written yet.
 // system buttons: the enable byte of each button id, and the window-to-canvas
 // mapping of the virtual full screen

@@ -15,6 +15,7 @@
 #include "script/variables.h"
 #include "text/fonts.h"
 #include "text/line_layout.h"
+#include "text/name_entry.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"

@@ -16,6 +16,7 @@
 #include "script/commands.h"
 #include "script/waits.h"
 #include "text/fonts.h"
+#include "text/hover_hints.h"
 #include "text/line_layout.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
@@ -114,13 +115,6 @@ s32 PageTarget(s32 forward) {
         at = candidate;
     }
     return accepted;
-}
-
-Point PointerInCanvas(platform::Hwnd hwnd) {
-    Point p;
-    platform::GetCursorPos(&p);
-    platform::ScreenToClient(hwnd, &p);
-    return ScalePointToCanvas(p);
 }
 
 bool LeftButtonDown() { return platform::GetAsyncKeyStateNoLatch(platform::VK_LBUTTON) < 0; }

@@ -143,10 +143,7 @@ s32 ShowHint(platform::Hwnd hwnd, s32 item, s32 anchored, const char* text, s32 
         x = b.hitX + (b.hitW - w) / 2;
         y = b.hitY - h;
     } else {
-        Point p;
-        platform::GetCursorPos(&p);
-        platform::ScreenToClient(hwnd, &p);
-        p = ScalePointToCanvas(p);
+        const Point p = PointerInCanvas(hwnd);
         x = p.x;
         y = p.y;
         offset = kPointerOffset;
@@ -170,6 +167,13 @@ void ShowHintAtButton(platform::Hwnd hwnd, s32 button, const char* text) {
     Rect area{PopupSurface.x, PopupSurface.y, PopupSurface.x + PopupSurface.w, PopupSurface.y + PopupSurface.h};
     if (had) UnionIntoRect(&area, old.left, old.top, old.right, old.bottom);
     PresentRect(area.left, area.top, area.right - area.left, area.bottom - area.top, 1);
+}
+
+Point PointerInCanvas(platform::Hwnd hwnd) {
+    Point p;
+    platform::GetCursorPos(&p);
+    platform::ScreenToClient(hwnd, &p);
+    return ScalePointToCanvas(p);
 }
 
 void ResetHoverHints() {

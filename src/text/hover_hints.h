@@ -32,6 +32,9 @@ void ShowHintAtButton(platform::Hwnd hwnd, s32 button, const char* text);
 // past the bottom above y less the offset, else against the far edge or 0.
 void FitPopupOnCanvas(s32* x, s32* y, s32 w, s32 h, s32 offset);
 
+// The pointer in canvas coordinates (the virtual full screen undone).
+Point PointerInCanvas(platform::Hwnd hwnd);
+
 void ResetHoverHints();
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include "platform/windows.h"
 #include "text/backlog_viewer.h"
 #include "text/buttons.h"
+#include "text/hover_hints.h"
 #include "text/text_windows.h"
 #include "script/waits.h"
 
@@ -80,10 +81,7 @@ void DrawBacklogThumb(platform::Hwnd, s32) {}
 // The scroll bar's zones only; the rows come with the system buttons.
 s32 HitTestBacklogItems(platform::Hwnd hwnd) {
     if (platform::IsIconic(hwnd) || CurrentTextWindow != kBacklogWindow || ScrollDragState.state == 1) return -1;
-    Point p;
-    platform::GetCursorPos(&p);
-    platform::ScreenToClient(hwnd, &p);
-    p = ScalePointToCanvas(p);
+    const Point p = PointerInCanvas(hwnd);
     const TextWindow& w = TextWindowTable[kBacklogWindow];
     const s32 x = p.x - w.x;
     const s32 y = p.y - w.y;
@@ -128,10 +126,7 @@ void DrawPopupFrame(Rect) {}
 s32 DrawPopupTextBlock(const char* text, s32) { return text != nullptr && text[0] != '\0' ? 1 : 0; }
 // The first enabled button whose hit rectangle holds the pointer.
 s32 HitTestScriptButtons(platform::Hwnd hwnd) {
-    Point p;
-    platform::GetCursorPos(&p);
-    platform::ScreenToClient(hwnd, &p);
-    p = ScalePointToCanvas(p);
+    const Point p = PointerInCanvas(hwnd);
     for (s32 i = 0; i < kScriptButtonCount; ++i) {
         const ButtonEntry& b = ButtonTable[i];
         if ((b.flags & kButtonDisabled) != 0 || b.hitW <= 0 || b.hitH <= 0) continue;

@@ -14,6 +14,7 @@
 #include "platform/windows.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

@@ -21,6 +21,7 @@
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/message_box.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

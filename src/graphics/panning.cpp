@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/stand_ins.h"
+#include "text/button_screen.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

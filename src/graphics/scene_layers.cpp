@@ -22,6 +22,7 @@
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "script/message_queue.h"
+#include "text/button_screen.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 

@@ -26,6 +26,8 @@
 #include "text/buttons.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
+#include "text/hover_hints.h"
+#include "text/button_screen.h"
 
 namespace velmora {
 

@@ -28,6 +28,8 @@
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
+#include "text/backlog_viewer.h"
+#include "text/hover_hints.h"
 
 namespace velmora {
 

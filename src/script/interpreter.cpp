@@ -16,6 +16,7 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
+#include "text/hover_hints.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"

@@ -113,6 +113,5 @@ void LinkSliderToVolume(s32, s32) {}
 
 u8 SlotFilledFlags[kSlotsPerPage] = {};
 
-s32 ShowButtonScreen(platform::Hwnd, s32, s32, s32) { return 1; }
 
 }  // namespace velmora

@@ -55,8 +55,5 @@ void LinkSliderToVolume(s32 slider, s32 category);
 constexpr s32 kSlotsPerPage = 10;
 extern u8 SlotFilledFlags[kSlotsPerPage];
 
-// button screen: the picture centred, its highlight sheet and kind; 1 when
-// both were shown
-s32 ShowButtonScreen(platform::Hwnd hwnd, s32 picture, s32 sheet, s32 kind);
 
 }  // namespace velmora

@@ -19,6 +19,7 @@
 #include "platform/windows.h"
 #include "script/variables.h"
 #include "text/choice_box.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

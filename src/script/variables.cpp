@@ -17,6 +17,7 @@
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

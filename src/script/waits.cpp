@@ -19,6 +19,7 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
+#include "text/backlog_viewer.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"

@@ -26,6 +26,7 @@
 #include "script/message_queue.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
+#include "text/backlog_viewer.h"
 #include "text/fonts.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"

@@ -12,6 +12,7 @@
 #include "script/variables.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
+#include "text/name_entry.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

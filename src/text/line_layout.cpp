@@ -14,6 +14,7 @@
 #include "script/variables.h"
 #include "script/waits.h"
 #include "text/fonts.h"
+#include "text/name_entry.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"

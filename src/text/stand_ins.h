@@ -4,6 +4,7 @@
 // module arrives; callers then include the module's own header.
 #pragma once
 #include "base/types.h"
+#include "graphics/compose.h"
 #include "graphics/image.h"
 #include "media/stand_ins.h"
 #include "platform/win_defs.h"
@@ -18,17 +19,8 @@ extern s32 MessageBoxOpen;
 extern s32 PopupState;
 platform::sptr ModalWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
 
-// hover hints
-extern s32 HoverHintsEnabled;
-extern s32 HoveredPopupItem;
-void TickHint(platform::Hwnd hwnd);
-void HideHint(platform::Hwnd hwnd, s32 restart);
-
 // text windows: the window chosen by the script
 extern s32 MessageWindowId;
-
-// backlog viewer
-extern s32 BacklogOpen;
 
 // system buttons
 extern s32 SkipMode;
@@ -47,9 +39,6 @@ extern s32 ShownSlotThumbnail;
 void ClearButtonTable();
 void ClearThumbnailButtonTable();
 
-// button screen
-void FreeButtonScreen();
-
 
 // in-game message box and popup: the popup's place and size on the canvas
 struct Image;
@@ -64,17 +53,6 @@ extern PopupSurfaceState PopupSurface;
 
 // hover hints: 1 while a message box is open or the point is on the hint
 s32 HitTestPopup(platform::Hwnd hwnd, Point screen);
-void HideHintIfItemChanged(platform::Hwnd hwnd);
-
-// backlog viewer
-void BacklogStepUp(platform::Hwnd hwnd);
-void BacklogStepDown(platform::Hwnd hwnd);
-void BacklogPageUp(platform::Hwnd hwnd);
-void BacklogPageDown(platform::Hwnd hwnd);
-void CloseBacklog(platform::Hwnd hwnd);
-s32 FindBacklogLineVoice(s32 row, s32 rows);
-s32 FindBacklogLineVoiceEntry(s32 row, s32 rows);
-void RunBacklogScrollBar(platform::Hwnd hwnd);
 
 // system buttons: the hovered item, leaving skip and auto mode, hover and
 // clicks, and the canvas-to-window mapping of the virtual full screen
@@ -90,10 +68,6 @@ Point ScalePointToScreen(Point canvas);
 // composed
 struct Size;
 void DrawPopupOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
-
-// name entry: the names that the text macros insert
-extern char PlayerName[20];
-extern char FamilyName[50];
 
 // The choice box's callees of modules not written yet.
 // system buttons: the enable byte of each button id, and the window-to-canvas
@@ -112,17 +86,28 @@ s32 HitTestSystemButtons(platform::Hwnd hwnd);
 void DrawPanelHover(platform::Hwnd hwnd, s32 item);
 Rect ScaleRectToScreen(Rect canvas);
 
-// backlog viewer: the hovered and selected rows, and the row map the kind-2
-// page fills (the first row of each row's page, the ring index drawn there;
-// -1 for separators)
-constexpr s32 kBacklogRowMapSize = 32;
-extern s32 BacklogHoveredRow;
-extern s32 BacklogSelectedRow;
-extern s32 BacklogRowGroup[kBacklogRowMapSize];
-extern s32 BacklogRowRing[kBacklogRowMapSize];
-// Every entry of both row arrays -1.
-void ClearBacklogRowMap();
 // system buttons: the view's row bands drawn plain again
 void RestoreBacklogRows(platform::Hwnd hwnd, s32 id, s32 rows, s32 present);
+
+// The backlog viewer's callees in the system buttons: the thumb drawn at a
+// position (-1 none, the old one erased), the backlog item under the pointer
+// (-1 none, 1000 + row, 2000 and 2001 the track, 2002 the thumb), and the
+// row-voice button by the selection.
+void DrawBacklogThumb(platform::Hwnd hwnd, s32 position);
+s32 HitTestBacklogItems(platform::Hwnd hwnd);
+void UpdateBacklogButtons(platform::Hwnd hwnd, s32 row_voice);
+
+// The hover hints' callees in the popup and the script buttons.
+// popup: the text measure from a starting size (lines of at most 48 bytes,
+// 12 pixels a byte, 27 a line plus 3); PopupSurface given a w x h 32-bit
+// buffer (0 when none); the nine-slice frame drawn into it, clipped; the
+// text block drawn in white, centred across, its first line's top at
+// (h - block height + top_adjust) / 2 (0 for an empty text)
+Size MeasurePopupText(const char* text, Size start);
+s32 PreparePopupSurface(s32 width, s32 height);
+void DrawPopupFrame(Rect clip);
+s32 DrawPopupTextBlock(const char* text, s32 top_adjust);
+// script buttons: the button under the pointer, -1 none
+s32 HitTestScriptButtons(platform::Hwnd hwnd);
 
 }  // namespace velmora

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "text/backlog_viewer.h"
 #include "text/choice_box.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
+#include "text/hover_hints.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/text_windows.h"
@@ -30,6 +32,8 @@ void ResetTextState() {
     SkipNextPageLog = 0;
     ResetMessageRenderer();
     ResetWaitIndicator();
+    ResetBacklogViewer();
+    ResetHoverHints();
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "platform/windows.h"
+#include "text/backlog_viewer.h"
 #include "text/fonts.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"

@@ -4,6 +4,7 @@
 #include "graphics/script_colours.h"
 #include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
+#include "text/backlog_viewer.h"
 #include "text/fonts.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"

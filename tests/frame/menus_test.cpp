@@ -32,6 +32,7 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
+#include "text/backlog_viewer.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"

@@ -21,6 +21,7 @@
 #include "scene_fixture.h"
 #include "script/waits.h"
 #include "support/anim_entries.h"
+#include "text/backlog_viewer.h"
 #include "text/stand_ins.h"
 
 namespace velmora::scene_test {

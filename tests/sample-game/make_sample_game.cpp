@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sjis.h"
 #include "sample-game/pictures.h"
 #include "support/anim_entries.h"
 #include "support/archive_writer.h"
@@ -287,6 +288,36 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
     return true;
 }
 
+// "thelp.dat": the popup's frame skin (entry 0, nine 8 x 8 cells: a light
+// rim round a dark centre) and the hover hints of the system buttons.
+bool WriteHelpArchive(const std::filesystem::path& folder) {
+    using velmora::testing::ArchiveWriter;
+    velmora::testing::PngPicture skin = velmora::testing::SolidPicture(24, 24, true, 0xE0203048);
+    for (velmora::u32 i = 0; i < 24; ++i) {
+        for (velmora::u32 edge : {0u, 23u}) {
+            velmora::testing::SetPicturePixel(&skin, i, edge, 0xFFD0D8F0);
+            velmora::testing::SetPicturePixel(&skin, edge, i, 0xFFD0D8F0);
+        }
+    }
+    const std::map<int, const char*> hints = {
+        {4, "保存した場面から再開します。"},     {7, "文字の速さや音量を変えます。"},
+        {40, "文章の窓をしばらく隠します。"},    {41, "既に読んだ文章を飛ばします。"},
+        {42, "まだ読んでいない文章も飛ばします。"}, {43, "右クリックでも閉じられます。"},
+        {44, "ホイールを回しても読み返せます。"}, {45, "文章を自動で読み進めます。"},
+        {46, "今の台詞の声をもう一度聞きます。"}, {47, "これまでの文章を読み返します。"},
+        {48, "声のある行を押すと聞き直せます。"}, {49, "つまみを動かして選びます。"},
+        {50, "今の場面を保存します。"},
+    };
+    ArchiveWriter help;
+    help.Add(velmora::testing::PictureEntry(skin));
+    for (int i = 1; i <= 50; ++i) {
+        auto it = hints.find(i);
+        help.Add(velmora::testing::StoredEntry(
+            velmora::testing::Bytes(it == hints.end() ? std::string() : velmora::Utf8ToSjis(it->second))));
+    }
+    return help.WriteTo((folder / "thelp.dat").string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +344,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!WriteSamplePictures(argv[1])) return 1;
+    if (!WriteHelpArchive(argv[1])) {
+        std::fprintf(stderr, "make_sample_game: cannot write %s/thelp.dat\n", argv[1]);
+        return 1;
+    }
     if (!WriteSounds(argv[1])) {
         std::fprintf(stderr, "make_sample_game: cannot write the sound archives in %s\n", argv[1]);
         return 1;

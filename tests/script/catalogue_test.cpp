@@ -223,7 +223,7 @@ TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
         "20 92 117 123 84 124 162 176 217 218 219 229 215 216 79 113 114 161 172 175 237 241 245 246 247 85 87 "
         "73 80 115 128 244 107 129 116 36 230 231 173 236 159 148 255 86 180 240");
     // Picture -1 is in no archive: a row that loads it stops on the picture error.
-    const std::set<int> loads_picture = Set("21 22 23 24 78 143 25 26 27 28 109 137");
+    const std::set<int> loads_picture = Set("21 22 23 24 78 143 25 26 27 28 109 137 171");
     // First operand -1 is no valid index, kind or slot for these.
     const std::set<int> refuse_operand = Set("156 220 235");
     const std::set<int> result_zero = Set("8 9 182 183 108 157 209 220 156 235 238");

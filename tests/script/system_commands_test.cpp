@@ -23,6 +23,7 @@
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
+#include "text/backlog_viewer.h"
 
 namespace velmora {
 namespace {

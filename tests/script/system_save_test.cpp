@@ -25,6 +25,7 @@
 #include "script/variables.h"
 #include "support/engine_env.h"
 #include "text/choice_box.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -30,6 +30,7 @@
 #include "support/call_later.h"
 #include "support/fake_glyphs.h"
 #include "support/image_pixels.h"
+#include "text/backlog_viewer.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"

@@ -20,6 +20,7 @@
 #include "script/stand_ins.h"
 #include "support/engine_env.h"
 #include "support/scenario_assembler.h"
+#include "text/hover_hints.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

@@ -25,6 +25,7 @@
 #include "support/call_later.h"
 #include "support/engine_env.h"
 #include "support/test_sounds.h"
+#include "text/backlog_viewer.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"

@@ -33,6 +33,7 @@
 #include "support/fake_glyphs.h"
 #include "support/image_pixels.h"
 #include "support/png_writer.h"
+#include "text/backlog_viewer.h"
 #include "text/choice_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"

@@ -16,6 +16,7 @@
 #include "text/fonts.h"
 #include "text/line_layout.h"
 #include "text/message_renderer.h"
+#include "text/name_entry.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_env.h"

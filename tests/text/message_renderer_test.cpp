@@ -18,6 +18,7 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "support/test_sounds.h"
+#include "text/backlog_viewer.h"
 #include "text/fonts.h"
 #include "text/line_layout.h"
 #include "text/message_renderer.h"

@@ -1,0 +1,128 @@
+// The backlog in the sample game, played on the headless backend: once the
+// story has shown a few pages, the wheel opens the log over the earlier
+// pages and the right button closes it again, back to the page it left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "frame/main_window.h"
+#include "frame/pump.h"
+#include "frame/startup.h"
+#include "platform/backend.h"
+#include "platform/canvas.h"
+#include "platform/headless/headless.h"
+#include "script/scenario.h"
+#include "script/waits.h"
+#include "support/engine_env.h"
+#include "text/backlog_viewer.h"
+#include "text/choice_box.h"
+#include "text/page_buffer.h"
+#include "text/stand_ins.h"
+#include "text/text_windows.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+struct Seen {
+    bool opened = false;
+    bool earlier = false;  // the view showed a page before the one left
+    bool closed = false;
+    s32 window_after = -1;
+    s32 page_before = -2;
+    s32 page_after = -3;
+};
+
+class Reader : public HeadlessBackend {
+public:
+    Reader() : HeadlessBackend(Clock()) {}
+
+    void PollEvents(std::vector<RawEvent>& out) override {
+        if (PendingEvents() == 0 && !quit_) Act();
+        HeadlessBackend::PollEvents(out);
+    }
+
+    Seen seen;
+
+private:
+    static Options Clock() {
+        Options o;
+        o.read_quantum = 1;
+        return o;
+    }
+
+    void Quit(u32 now) {
+        RawEvent quit;
+        quit.kind = RawEvent::Kind::Quit;
+        Schedule(now, quit);
+        quit_ = true;
+    }
+
+    void Act() {
+        const u32 now = Now();
+        if (start_ == 0) start_ = now;
+        if (seen.closed || now - start_ > 600000) return Quit(now);
+        if (BacklogOpen != 0) {
+            if (!seen.opened) {
+                seen.opened = true;
+                seen.earlier = TextWindowTable[kBacklogWindow].pageRingIndex != PageRingIndex;
+                ScheduleButton(now + 30, VK_RBUTTON, true, 400, 300);
+                ScheduleButton(now + 40, VK_RBUTTON, false, 400, 300);
+            }
+            return;
+        }
+        if (seen.opened) {
+            seen.closed = true;
+            seen.window_after = CurrentTextWindow;
+            seen.page_after = TextWindowTable[CurrentTextWindow].pageRingIndex;
+            return;
+        }
+        if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && !answered_) {
+            answered_ = true;  // the title: start the story
+            Key(now + 50, VK_DOWN);
+            Key(now + 110, VK_RETURN);
+            return;
+        }
+        if (ClickWaitState != 2) return;
+        // Two story pages logged: the wheel reads back.
+        if (ScriptPosition.scenario == 48 && BacklogWriteIndex >= 4 && IsTextWindowShown(-1) != 0) {
+            seen.page_before = TextWindowTable[CurrentTextWindow].pageRingIndex;
+            ScheduleWheel(now + 30, 120);
+            return;
+        }
+        ScheduleButton(now + 30, VK_LBUTTON, true, 400, 560);
+        ScheduleButton(now + 40, VK_LBUTTON, false, 400, 560);
+    }
+    void Key(u32 at, u32 vk) {
+        ScheduleKey(at, vk, true);
+        ScheduleKey(at + 20, vk, false);
+    }
+
+    u32 start_ = 0;
+    bool answered_ = false;
+    bool quit_ = false;
+};
+
+TEST(SampleBacklog, TheWheelOpensTheLogAndTheRightButtonClosesIt) {
+    testing::EngineEnv env;
+    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
+    if (!fs::exists(game / "sall.snl")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
+    for (const fs::directory_entry& file : fs::directory_iterator(game))
+        fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    Reader reader;
+    SetBackend(&reader);
+    WinMain("");
+    SetBackend(&env.backend());
+    ResetCanvas();
+    EXPECT_TRUE(reader.seen.opened);
+    EXPECT_TRUE(reader.seen.earlier);
+    EXPECT_TRUE(reader.seen.closed);
+    EXPECT_EQ(reader.seen.window_after, 0);
+    EXPECT_EQ(reader.seen.page_after, reader.seen.page_before);
+}
+
+}  // namespace
+}  // namespace velmora

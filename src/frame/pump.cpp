@@ -92,6 +92,9 @@ s32 PumpOnceAndCheckQuit(platform::Hwnd hwnd) {
             return 1;
         }
         s32 answer = ConfirmAction(MainWindow, ConfirmKindForTarget(ReturnTarget));
+        // The game's own box waits in a loop of its own: an end that came
+        // meanwhile stands, whatever was answered.
+        if (EngineState == 3) return 0;
         if (answer == 1) {
             if (IsMoviePlaying()) StopMovie();
             RestoreVolumes();

@@ -92,7 +92,7 @@ platform::sptr MenuBarProc(platform::Hwnd hwnd, u32 message, platform::uptr wpar
 }
 
 platform::sptr ModalProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam) {
-    return ModalWndProc(hwnd, message, wparam, lparam);
+    return ModalPopupWndProc(hwnd, message, wparam, lparam);
 }
 
 }  // namespace

@@ -35,10 +35,7 @@ extern u8* ResumeSnapshot;
 // set also the scene-replay mode, the replay jump and the resume-record flag.
 void RestoreValuesKeptAtEntry(s32 story);
 
-// name entry and the in-game message box, until they land
+// name entry, until it lands
 void RunNameEntry(platform::Hwnd hwnd, s32 mode);
-// kind 0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No; the answer (IDOK,
-// IDCANCEL, IDYES, IDNO), -1 for a kind that shows nothing
-s32 ShowInGameMessageBox(platform::Hwnd hwnd, const char* text, s32 kind, s32 interruptible);
 
 }  // namespace velmora

@@ -9,12 +9,6 @@
 
 namespace velmora {
 
-s32 MessageBoxOpen = 0;
-s32 PopupState = 0;
-platform::sptr ModalWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam) {
-    return platform::DefWindowProc(hwnd, message, wparam, lparam);
-}
-
 s32 HoverHintsEnabled = 0;
 s32 HoveredPopupItem = -1;
 void TickHint(platform::Hwnd) {}
@@ -43,9 +37,6 @@ void ClearThumbnailButtonTable() {}
 void FreeButtonScreen() {}
 
 
-PopupSurfaceState PopupSurface;
-
-s32 HitTestPopup(platform::Hwnd, Point) { return MessageBoxOpen != 0 ? 1 : 0; }
 void HideHintIfItemChanged(platform::Hwnd) {}
 
 
@@ -72,8 +63,6 @@ s32 OnSystemButtonClick(platform::Hwnd) { return 0; }
 void ForgetHoveredPanel() {}
 Point ScalePointToScreen(Point canvas) { return canvas; }
 
-
-void DrawPopupOverlay(platform::Hwnd, const Image&, Point, const Size&) {}
 
 
 char PlayerName[20];

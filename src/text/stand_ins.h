@@ -10,13 +10,10 @@
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
 #include "media/stand_ins.h"
+// The popup and the message box have landed; their callers find them here.
+#include "text/message_box.h"
 
 namespace velmora {
-
-// in-game message box and popup
-extern s32 MessageBoxOpen;
-extern s32 PopupState;
-platform::sptr ModalWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
 
 // hover hints
 extern s32 HoverHintsEnabled;
@@ -51,19 +48,7 @@ void ClearThumbnailButtonTable();
 void FreeButtonScreen();
 
 
-// in-game message box and popup: the popup's place and size on the canvas
-struct Image;
-struct PopupSurfaceState {
-    Image* image = nullptr;
-    s32 x = 0;
-    s32 y = 0;
-    s32 w = 0;
-    s32 h = 0;
-};
-extern PopupSurfaceState PopupSurface;
-
-// hover hints: 1 while a message box is open or the point is on the hint
-s32 HitTestPopup(platform::Hwnd hwnd, Point screen);
+// hover hints
 void HideHintIfItemChanged(platform::Hwnd hwnd);
 
 // backlog viewer
@@ -85,11 +70,6 @@ s32 UpdateHover(platform::Hwnd hwnd);
 s32 OnSystemButtonClick(platform::Hwnd hwnd);
 void ForgetHoveredPanel();
 Point ScalePointToScreen(Point canvas);
-
-// popup: its overlay step of the frame composer, given the rectangle being
-// composed
-struct Size;
-void DrawPopupOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
 
 // name entry: the names that the text macros insert
 extern char PlayerName[20];

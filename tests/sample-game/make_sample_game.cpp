@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/archive_writer.h"
+#include "support/help_pictures.h"
 #include "sample-game/pictures.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
@@ -178,6 +179,13 @@ void AddTextPictures(std::vector<velmora::testing::PngPicture>* parts,
     put(cgs, 0, ChoiceSkin().png);
 }
 
+// The help archive: the frame and buttons of the game's own message box.
+bool WriteSampleHelp(const std::filesystem::path& folder) {
+    if (velmora::testing::WriteHelpArchive(folder.string())) return true;
+    std::fprintf(stderr, "make_sample_game: cannot write the help archive in %s\n", folder.c_str());
+    return false;
+}
+
 // The game's own pictures, and the plain system parts (pall 40) and wipe-tile
 // source (gall 2) that the engine loads at start.
 bool WriteSamplePictures(const std::filesystem::path& folder) {
@@ -192,7 +200,7 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
         std::fprintf(stderr, "make_sample_game: cannot write the picture archives in %s\n", folder.c_str());
         return false;
     }
-    return true;
+    return WriteSampleHelp(folder);
 }
 
 }  // namespace

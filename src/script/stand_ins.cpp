@@ -16,6 +16,8 @@ s32 DemoAbortable = 0;
 s32 DemoAborted = 0;
 s32 SceneReplayMode = 0;
 s32 ScriptSaveAllowed = 1;
+s32 ScriptLoadAllowed = 1;
+s32 SaveBlockedFlag = 0;
 
 s32 SaveExists = 1;
 void FindNewestSave(platform::Hwnd) {}

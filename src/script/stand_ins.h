@@ -35,6 +35,11 @@ extern u8* ResumeSnapshot;
 // set also the scene-replay mode, the replay jump and the resume-record flag.
 void RestoreValuesKeptAtEntry(s32 story);
 
+// save and scene-replay commands, until they land: the script's load
+// permission, and the scene replay's block on saving
+extern s32 ScriptLoadAllowed;
+extern s32 SaveBlockedFlag;
+
 // name entry, until it lands
 void RunNameEntry(platform::Hwnd hwnd, s32 mode);
 

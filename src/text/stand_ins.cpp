@@ -19,14 +19,9 @@ s32 MessageWindowId = 0;
 
 s32 BacklogOpen = 0;
 
-s32 SkipMode = 0;
-s32 AutoMode = 0;
 s32 SaveButtonEnabled = 1;
 void UpdateSystemButtons(platform::Hwnd, s32, s32, s32, s32, s32) {}
 void SetHoverMode(platform::Hwnd, s32) {}
-s32 CanSave(s32) { return 1; }
-s32 CanLoad() { return 1; }
-s32 CanOpenSettings() { return 1; }
 
 s32 ChoiceSkinPicture = 0;
 s32 MenuWaitState = 0;
@@ -56,8 +51,6 @@ s32 FindBacklogLineVoiceEntry(s32, s32) { return -1; }
 void RunBacklogScrollBar(platform::Hwnd) {}
 
 s32 SystemButtonHover = -1;
-void CancelSkip() {}
-void CancelAuto() {}
 s32 UpdateHover(platform::Hwnd) { return -1; }
 s32 OnSystemButtonClick(platform::Hwnd) { return 0; }
 void ForgetHoveredPanel() {}

@@ -12,6 +12,7 @@
 #include "media/stand_ins.h"
 // The popup and the message box have landed; their callers find them here.
 #include "text/message_box.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 
@@ -28,14 +29,9 @@ extern s32 MessageWindowId;
 extern s32 BacklogOpen;
 
 // system buttons
-extern s32 SkipMode;
-extern s32 AutoMode;
 extern s32 SaveButtonEnabled;
 void UpdateSystemButtons(platform::Hwnd hwnd, s32 hide, s32 skip, s32 automatic, s32 backlog, s32 voice);
 void SetHoverMode(platform::Hwnd hwnd, s32 value);
-s32 CanSave(s32 argument);
-s32 CanLoad();
-s32 CanOpenSettings();
 
 // choice box and script buttons
 extern s32 ChoiceSkinPicture;
@@ -64,8 +60,6 @@ void RunBacklogScrollBar(platform::Hwnd hwnd);
 // system buttons: the hovered item, leaving skip and auto mode, hover and
 // clicks, and the canvas-to-window mapping of the virtual full screen
 extern s32 SystemButtonHover;
-void CancelSkip();
-void CancelAuto();
 s32 UpdateHover(platform::Hwnd hwnd);
 s32 OnSystemButtonClick(platform::Hwnd hwnd);
 void ForgetHoveredPanel();

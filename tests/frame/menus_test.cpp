@@ -162,7 +162,8 @@ TEST_F(MenusTest, UpdateMenuItemsAppliesChangesToItemsButtonsAndRedraws) {
         {"grey all three", 5, 1, 0, 0, 0, 0, -1, -1, {0, 0, 0, 1, 1}, true},
         {"load in the load screen", 2, 1, 0, 1, 1, 1, -1, -1, {1, 0, 1, 1, 1}, true},
         {"load without a save", 5, 0, 0, 1, 1, 1, -1, -1, {1, 0, 1, 1, 1}, true},
-        {"settings in the settings screen", 4, 1, 0, 1, 1, 1, -1, -1, {1, 0, 0, 1, 1}, true},
+        // Nothing is saved from the settings screen either.
+        {"settings in the settings screen", 4, 1, 0, 1, 1, 1, -1, -1, {0, 0, 0, 1, 1}, true},
         {"settings with a box open", 5, 1, 1, 1, 1, 1, -1, -1, {1, 1, 0, 1, 1}, true},
         {"help and exit popups", 5, 1, 0, -1, -1, -1, 0, 0, {1, 1, 1, 0, 0}, true},
         {"enabling enabled popups", 5, 1, 0, -1, -1, -1, 1, 1, {1, 1, 1, 1, 1}, false},

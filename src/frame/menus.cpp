@@ -25,8 +25,10 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "text/choice_box.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 

@@ -8,8 +8,11 @@
 #include "base/format.h"
 #include "base/sjis.h"
 #include "frame/engine_state.h"
+#include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
+#include "frame/startup.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "platform/message_box.h"
@@ -17,6 +20,7 @@
 #include "script/commands.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
+#include "text/message_box.h"
 #include "text/stand_ins.h"
 
 namespace velmora {
@@ -247,8 +251,13 @@ s32 ShowSystemError(platform::Hwnd owner, s32 code, const char* detail) {
 s32 ConfirmAction(platform::Hwnd owner, s32 kind) {
     if (kind < 0 || kind >= kConfirmKinds) return 0;
     char text[256];
+    EnableGameMenus(0);
     BuildQuestion(text, sizeof text, kind);
-    return platform::MessageBox(owner, text, ProductTitle(), platform::MB_OKCANCEL);
+    KeyLatches.enter = 0;
+    // The update and web-page questions leave the window's Close command on.
+    const s32 answer = ShowInGameMessageBox(owner, text, kBoxOkCancel, kind >= 6 && kind <= 9 ? 1 : 0);
+    EnableGameMenus(-1);
+    return answer;
 }
 
 s32 ShowNotice(platform::Hwnd owner, s32 kind) {
@@ -257,7 +266,8 @@ s32 ShowNotice(platform::Hwnd owner, s32 kind) {
     const char* format = TheTexts().notice[kind].c_str();
     if (kind == 0) FormatText(text, sizeof text, format, VersionPrefix());
     else CopyText(text, sizeof text, format);
-    return platform::MessageBox(owner, text, ProductTitle(), platform::MB_OK);
+    KeyLatches.enter = 0;
+    return ShowInGameMessageBox(owner, text, kBoxOk, 1);
 }
 
 s32 IsInstalledVersionAtMostOne() {

@@ -15,7 +15,9 @@
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/hover_hints.h"
+#include "text/message_box.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 
@@ -93,6 +95,9 @@ s32 PumpOnceAndCheckQuit(platform::Hwnd hwnd) {
             return 1;
         }
         s32 answer = ConfirmAction(MainWindow, ConfirmKindForTarget(ReturnTarget));
+        // The game's own box waits in a loop of its own: an end that came
+        // meanwhile stands, whatever was answered.
+        if (EngineState == 3) return 0;
         if (answer == 1) {
             if (IsMoviePlaying()) StopMovie();
             RestoreVolumes();

@@ -42,9 +42,11 @@
 #include "text/button_screen.h"
 #include "text/choice_box.h"
 #include "text/hover_hints.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 
 namespace velmora {
@@ -78,7 +80,7 @@ platform::sptr MenuBarProc(platform::Hwnd hwnd, u32 message, platform::uptr wpar
 }
 
 platform::sptr ModalProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam) {
-    return ModalWndProc(hwnd, message, wparam, lparam);
+    return ModalPopupWndProc(hwnd, message, wparam, lparam);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "script/stand_ins.h"
 #include "text/button_screen.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 

@@ -27,6 +27,7 @@
 #include "script/stand_ins.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -12,6 +12,7 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 

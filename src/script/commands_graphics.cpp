@@ -23,11 +23,12 @@
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
-#include "text/buttons.h"
-#include "text/stand_ins.h"
-#include "text/text_windows.h"
-#include "text/hover_hints.h"
 #include "text/button_screen.h"
+#include "text/buttons.h"
+#include "text/hover_hints.h"
+#include "text/stand_ins.h"
+#include "text/system_buttons.h"
+#include "text/text_windows.h"
 
 namespace velmora {
 

@@ -11,6 +11,7 @@
 #include "script/waits.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 

@@ -24,12 +24,13 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/variables.h"
+#include "text/backlog_viewer.h"
+#include "text/hover_hints.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
-#include "text/backlog_viewer.h"
-#include "text/hover_hints.h"
 
 namespace velmora {
 

@@ -26,9 +26,11 @@
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/fonts.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -26,14 +26,6 @@ u8* ResumeSnapshot = nullptr;
 void RestoreValuesKeptAtEntry(s32) {}
 
 void RunNameEntry(platform::Hwnd, s32) {}
-// The window system's box in place of the game's own.
-s32 ShowInGameMessageBox(platform::Hwnd hwnd, const char* text, s32 kind, s32) {
-    if (kind != 0 && kind != 1 && kind != 3 && kind != 4) return -1;
-    MessageBoxOpen = 1;
-    const s32 answer = platform::MessageBox(hwnd, text, ProductTitle(), static_cast<u32>(kind));
-    MessageBoxOpen = 0;
-    return answer;
-}
 
 // buttons, until they land: the definitions keep what they are given and
 // draw nothing; the menu chooses nothing.
@@ -88,6 +80,7 @@ s32 GetSliderValue(s32 i) {
     if (!ButtonIndex(i) || ButtonTable[i].type != kButtonSlider) return 0;
     return SliderTable[i].value;
 }
+void ClearButtonHover(platform::Hwnd) {}
 s32 RunButtonMenu(platform::Hwnd, s32, s32, s32, s32) {
     ClearMessageQueue();
     return 0;

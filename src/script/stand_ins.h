@@ -29,11 +29,13 @@ extern u8* ResumeSnapshot;
 // set also the scene-replay mode, the replay jump and the resume-record flag.
 void RestoreValuesKeptAtEntry(s32 story);
 
-// name entry and the in-game message box, until they land
+// save and scene-replay commands, until they land: the script's load
+// permission, and the scene replay's block on saving
+extern s32 ScriptLoadAllowed;
+extern s32 SaveBlockedFlag;
+
+// name entry, until it lands
 void RunNameEntry(platform::Hwnd hwnd, s32 mode);
-// kind 0 OK, 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No; the answer (IDOK,
-// IDCANCEL, IDYES, IDNO), -1 for a kind that shows nothing
-s32 ShowInGameMessageBox(platform::Hwnd hwnd, const char* text, s32 kind, s32 interruptible);
 
 // The sound, movie and system commands' callees of modules not written yet.
 // movie playback: the start of the archived movie in 100 ns units; the

@@ -69,6 +69,8 @@ void DefineStateImage(platform::Hwnd hwnd, s32 i, s32 state, Point destination, 
 void DefineSlider(platform::Hwnd hwnd, s32 i, s32 enabled, s32 value, s32 minimum, s32 maximum, Point destination,
                   Point source, Size size);
 void DefineTextLabel(platform::Hwnd hwnd, s32 i, s32 enabled, const char* text, Point destination, Size size);
+// The hovered button drawn plain again and forgotten.
+void ClearButtonHover(platform::Hwnd hwnd);
 // The value of slider i; 0 when i is no slider.
 s32 GetSliderValue(s32 i);
 

@@ -28,8 +28,10 @@
 #include "script/waits.h"
 #include "text/backlog_viewer.h"
 #include "text/fonts.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -12,6 +12,7 @@
 #include "script/message_queue.h"
 #include "script/stand_ins.h"
 #include "text/buttons.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
@@ -81,17 +82,6 @@ s32 HintHelpEntry(s32 button) {
     }
 }
 
-void FitPopupOnCanvas(s32* x, s32* y, s32 w, s32 h, s32 offset) {
-    if (*x + w > kCanvasWidth) {
-        if (*x - w >= 0) *x -= w;
-        else *x = *x > kCanvasWidth / 2 ? kCanvasWidth - w : 0;
-    }
-    if (*y + h > kCanvasHeight) {
-        if (*y - h - offset >= 0) *y = *y - h - offset;
-        else *y = *y > kCanvasHeight / 2 ? kCanvasHeight - h : 0;
-    }
-}
-
 void TickHint(platform::Hwnd hwnd) {
     if (DemoMode != 0 || platform::GetAsyncKeyStateNoLatch(platform::VK_LBUTTON) < 0 || MenuLoopActive != 0 ||
         MessageDrawing != 0 || MessageBoxOpen != 0 || ScreenEffectMode != 0 ||
@@ -133,10 +123,10 @@ s32 ShowHint(platform::Hwnd hwnd, s32 item, s32 anchored, const char* text, s32 
     const Size block = MeasurePopupText(text, Size{0, 0});
     const s32 w = std::max(8 * ((block.width + 7) / 8) + 40, 24);
     const s32 h = std::max(8 * ((block.height + 7) / 8) + 10, 24);
-    if (PreparePopupSurface(w, h) == 0) return 0;
+    if (CreatePopupSurface(w, h) == 0) return 0;
     PopupState = 1;
     DrawPopupFrame(Rect{0, 0, w, h});
-    DrawPopupTextBlock(text, kHintTextTop);
+    DrawPopupTextBlock(text, -kHintTextTop);
     s32 x = 0, y = 0, offset = 0;
     if (anchored != 0 && item >= 0 && item < kScriptButtonCount) {
         const ButtonEntry& b = ButtonTable[item];
@@ -148,8 +138,9 @@ s32 ShowHint(platform::Hwnd hwnd, s32 item, s32 anchored, const char* text, s32 
         y = p.y;
         offset = kPointerOffset;
     }
-    y += offset;
-    FitPopupOnCanvas(&x, &y, w, h, offset);
+    const Point at = FitPopupOnCanvas(Point{x, y}, Size{w, h}, offset);
+    x = at.x;
+    y = at.y;
     PopupSurface.x = x;
     PopupSurface.y = y;
     PopupSurface.w = w;

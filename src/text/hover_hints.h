@@ -28,9 +28,6 @@ void HideHint(platform::Hwnd hwnd, s32 restart);
 s32 ShowHint(platform::Hwnd hwnd, s32 item, s32 anchored, const char* text, s32 present);
 void ShowHintAtButton(platform::Hwnd hwnd, s32 button, const char* text);
 
-// Keeps a w x h popup on the canvas: past the right edge it goes left of x,
-// past the bottom above y less the offset, else against the far edge or 0.
-void FitPopupOnCanvas(s32* x, s32* y, s32 w, s32 h, s32 offset);
 
 // The pointer in canvas coordinates (the virtual full screen undone).
 Point PointerInCanvas(platform::Hwnd hwnd);

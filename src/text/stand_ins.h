@@ -14,23 +14,13 @@
 
 namespace velmora {
 
-// in-game message box and popup
-extern s32 MessageBoxOpen;
-extern s32 PopupState;
-platform::sptr ModalWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wparam, platform::sptr lparam);
-
 // text windows: the window chosen by the script
 extern s32 MessageWindowId;
 
 // system buttons
-extern s32 SkipMode;
-extern s32 AutoMode;
 extern s32 SaveButtonEnabled;
 void UpdateSystemButtons(platform::Hwnd hwnd, s32 hide, s32 skip, s32 automatic, s32 backlog, s32 voice);
 void SetHoverMode(platform::Hwnd hwnd, s32 value);
-s32 CanSave(s32 argument);
-s32 CanLoad();
-s32 CanOpenSettings();
 
 // choice box and script buttons
 extern s32 ChoiceSkinPicture;
@@ -40,34 +30,15 @@ void ClearButtonTable();
 void ClearThumbnailButtonTable();
 
 
-// in-game message box and popup: the popup's place and size on the canvas
-struct Image;
-struct PopupSurfaceState {
-    Image* image = nullptr;
-    s32 x = 0;
-    s32 y = 0;
-    s32 w = 0;
-    s32 h = 0;
-};
-extern PopupSurfaceState PopupSurface;
-
-// hover hints: 1 while a message box is open or the point is on the hint
-s32 HitTestPopup(platform::Hwnd hwnd, Point screen);
 
 // system buttons: the hovered item, leaving skip and auto mode, hover and
 // clicks, and the canvas-to-window mapping of the virtual full screen
 extern s32 SystemButtonHover;
-void CancelSkip();
-void CancelAuto();
 s32 UpdateHover(platform::Hwnd hwnd);
 s32 OnSystemButtonClick(platform::Hwnd hwnd);
 void ForgetHoveredPanel();
 Point ScalePointToScreen(Point canvas);
 
-// popup: its overlay step of the frame composer, given the rectangle being
-// composed
-struct Size;
-void DrawPopupOverlay(platform::Hwnd hwnd, const Image& target, Point origin, const Size& size);
 
 // The choice box's callees of modules not written yet.
 // system buttons: the enable byte of each button id, and the window-to-canvas
@@ -97,16 +68,7 @@ void DrawBacklogThumb(platform::Hwnd hwnd, s32 position);
 s32 HitTestBacklogItems(platform::Hwnd hwnd);
 void UpdateBacklogButtons(platform::Hwnd hwnd, s32 row_voice);
 
-// The hover hints' callees in the popup and the script buttons.
-// popup: the text measure from a starting size (lines of at most 48 bytes,
-// 12 pixels a byte, 27 a line plus 3); PopupSurface given a w x h 32-bit
-// buffer (0 when none); the nine-slice frame drawn into it, clipped; the
-// text block drawn in white, centred across, its first line's top at
-// (h - block height + top_adjust) / 2 (0 for an empty text)
-Size MeasurePopupText(const char* text, Size start);
-s32 PreparePopupSurface(s32 width, s32 height);
-void DrawPopupFrame(Rect clip);
-s32 DrawPopupTextBlock(const char* text, s32 top_adjust);
+// The hover hints' callee in the script buttons.
 // script buttons: the button under the pointer, -1 none
 s32 HitTestScriptButtons(platform::Hwnd hwnd);
 

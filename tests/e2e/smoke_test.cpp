@@ -105,15 +105,13 @@ TEST(Smoke, MainWindowAppearsAsksBeforeClosingAndEndsWhenAsked) {
         FAIL() << "the program ended by itself (" << DescribeStatus(*status) << ")" << OutputTail(output);
     }
 
-    // The close button asks whether to quit. Under Xvfb the question cannot
-    // be shown, and a box that cannot be shown answers as if it were closed:
-    // the game goes on.
+    // The close button asks whether to quit, in the game's own box, which
+    // waits for the player: the game goes on.
     x.Close(main_window->id);
     if (std::optional<int> status = program.WaitUntil(Clock::now() + kStayUp)) {
         FAIL() << "the program ended without its quit question (" << DescribeStatus(*status) << ")"
                << OutputTail(output);
     }
-    EXPECT_NE(OutputTail(output).find("ゲームを終了します。よろしいですか？"), std::string::npos) << OutputTail(output);
 
     // The session asking the program to end ends it cleanly.
     program.Signal(SIGTERM);

@@ -20,6 +20,7 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "support/engine_env.h"
+#include "support/help_pictures.h"
 #include "support/scenario_assembler.h"
 
 namespace velmora {
@@ -39,7 +40,7 @@ enum class RunEnd {
 
 std::vector<RunEnd> g_plan;
 size_t g_runs = 0;
-platform::HeadlessBackend* g_backend = nullptr;
+testing::InGameBoxes* g_boxes = nullptr;
 // What each run found when its command ran.
 std::vector<s32> g_depth_at_start;
 std::vector<s32> g_shake_at_start;
@@ -58,7 +59,7 @@ s32 EndThisRun(platform::Hwnd hwnd, const CommandArgs&) {
             FatalError(hwnd, 9, "");
             break;
         case RunEnd::CloseTwice:
-            g_backend->QueueBoxAnswer(platform::IDOK);
+            g_boxes->QueueAnswer(platform::IDOK);
             platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
             PumpOnceAndCheckQuit(MainWindow);  // takes the close
             PumpOnceAndCheckQuit(MainWindow);  // asks; the player says OK
@@ -66,7 +67,7 @@ s32 EndThisRun(platform::Hwnd hwnd, const CommandArgs&) {
             PumpOnceAndCheckQuit(MainWindow);
             break;
         case RunEnd::CloseInLastPump:
-            g_backend->QueueBoxAnswer(platform::IDOK);
+            g_boxes->QueueAnswer(platform::IDOK);
             platform::PostMessage(MainWindow, platform::WM_CLOSE, 0, 0);
             break;
         case RunEnd::ShakeAndEnd:
@@ -138,7 +139,8 @@ TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
             blocks[5] = testing::AssembleScenario(source);
         }
         ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), blocks));
-        g_backend = &env.backend();
+        testing::InGameBoxes boxes(env.backend(), env.game_folder());
+        g_boxes = &boxes;
         g_plan = c.plan;
         g_runs = 0;
         g_depth_at_start.clear();
@@ -151,9 +153,8 @@ TEST(GameLoop, StateAfterTheInterpreterEndsOrRestarts) {
         EXPECT_EQ(g_depth_at_start, std::vector<s32>(g_runs, c.inside_call ? 1 : 0));
         EXPECT_EQ(g_shake_at_start, std::vector<s32>(g_runs, 0));
         size_t asked = 0;
-        for (const auto& box : env->Boxes()) {
-            asked += box.request.text_utf8.find("ゲームを終了します。よろしいですか？") != std::string::npos ? 1 : 0;
-        }
+        for (const std::string& text : boxes.Texts())
+            asked += text.find("ゲームを終了します。よろしいですか？") != std::string::npos ? 1 : 0;
         EXPECT_EQ(asked, c.questions);
         DestroyMainWindowAndTimer(MainWindow);
         CommandTable[op] = saved;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,13 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
+#include "support/help_pictures.h"
 #include "text/backlog_viewer.h"
 #include "text/choice_box.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 namespace {
@@ -66,6 +70,7 @@ protected:
         std::string folder = EnginePathFromNative(env.game_folder());
         CopyText(DataFolder, sizeof DataFolder, folder.c_str());
         SetRegistryFile(RegistryRoot::LocalMachine, env.game_folder() + "/registry.txt");
+        boxes = std::make_unique<testing::InGameBoxes>(env.backend(), env.game_folder());
     }
 
     void SetSite(const std::string& address) {
@@ -98,14 +103,12 @@ protected:
     }
 
     // The text of the last box shown, empty when none.
-    std::string LastBox() {
-        const auto& boxes = env->Boxes();
-        return boxes.empty() ? std::string() : boxes.back().request.text_utf8;
-    }
+    std::string LastBox() { return boxes->Last(); }
 
     bool Greyed(u32 item, u32 by = MF_BYCOMMAND) { return (GetMenuState(MainMenu, item, by) & MF_GRAYED) != 0; }
 
     testing::EngineEnv env;
+    std::unique_ptr<testing::InGameBoxes> boxes;
 };
 
 TEST_F(MenusTest, GreyingTwiceAndRestoringOnceKeepsTheSecondSavedStates) {
@@ -162,7 +165,8 @@ TEST_F(MenusTest, UpdateMenuItemsAppliesChangesToItemsButtonsAndRedraws) {
         {"grey all three", 5, 1, 0, 0, 0, 0, -1, -1, {0, 0, 0, 1, 1}, true},
         {"load in the load screen", 2, 1, 0, 1, 1, 1, -1, -1, {1, 0, 1, 1, 1}, true},
         {"load without a save", 5, 0, 0, 1, 1, 1, -1, -1, {1, 0, 1, 1, 1}, true},
-        {"settings in the settings screen", 4, 1, 0, 1, 1, 1, -1, -1, {1, 0, 0, 1, 1}, true},
+        // Nothing is saved from the settings screen either.
+        {"settings in the settings screen", 4, 1, 0, 1, 1, 1, -1, -1, {0, 0, 0, 1, 1}, true},
         {"settings with a box open", 5, 1, 1, 1, 1, 1, -1, -1, {1, 1, 0, 1, 1}, true},
         {"help and exit popups", 5, 1, 0, -1, -1, -1, 0, 0, {1, 1, 1, 0, 0}, true},
         {"enabling enabled popups", 5, 1, 0, -1, -1, -1, 1, 1, {1, 1, 1, 1, 1}, false},
@@ -286,7 +290,7 @@ TEST_F(MenusTest, HelpAndUpdateRows) {
     ClickStrip(MainWindow, kHelpPopupPosition, 2);
     EXPECT_NE(LastBox().find("自動アップデーターが見つかりません"), std::string::npos);
     std::ofstream(env.game_folder() + "/Quorvex.exe") << "MZ";
-    env->QueueBoxAnswer(IDOK);
+    boxes->QueueAnswer(IDOK);
     ClickStrip(MainWindow, kHelpPopupPosition, 2);
     EXPECT_NE(LastBox().find("チェックします"), std::string::npos);
     EXPECT_EQ(ExitLaunch.launch, 0);
@@ -300,9 +304,9 @@ TEST_F(MenusTest, HelpAndUpdateRows) {
     EXPECT_EQ(env->Launches().size(), 2u);
 
     // Information shows nothing yet.
-    const size_t boxes = env->Boxes().size();
+    const size_t shown = boxes->Texts().size();
     ClickStrip(MainWindow, kHelpPopupPosition, 7);
-    EXPECT_EQ(env->Boxes().size(), boxes);
+    EXPECT_EQ(boxes->Texts().size(), shown);
     EXPECT_EQ(env->Launches().size(), 2u);
 }
 
@@ -328,7 +332,7 @@ TEST_F(MenusTest, WebRowsOpenOnlyPlainWebAddresses) {
         if (c.site != nullptr) SetSite(c.site);
         else std::remove((env.game_folder() + "/registry.txt").c_str());
         const size_t launches = env->Launches().size();
-        env->QueueBoxAnswer(IDOK);
+        boxes->QueueAnswer(IDOK);
         ClickStrip(MainWindow, kHelpPopupPosition, c.position);
         if (c.opened != nullptr) {
             ASSERT_EQ(env->Launches().size(), launches + 1);
@@ -341,9 +345,9 @@ TEST_F(MenusTest, WebRowsOpenOnlyPlainWebAddresses) {
     }
     // Cancelled, nothing opens and nothing more is said.
     SetSite("https://www.example.com/");
-    const size_t boxes = env->Boxes().size();
+    const size_t shown = boxes->Texts().size();
     ClickStrip(MainWindow, kHelpPopupPosition, 4);
-    EXPECT_EQ(env->Boxes().size(), boxes + 1);
+    EXPECT_EQ(boxes->Texts().size(), shown + 1);
     EXPECT_NE(LastBox().find("オフィシャルサイト"), std::string::npos);
 }
 

@@ -11,13 +11,17 @@
 #include "base/sjis.h"
 #include "frame/engine_state.h"
 #include "frame/pump.h"
+#include "frame/settings.h"
+#include "frame/startup.h"
 #include "graphics/scene_layers.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/windows.h"
 #include "script/commands.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "support/engine_env.h"
+#include "support/help_pictures.h"
 
 namespace velmora {
 namespace {
@@ -178,25 +182,37 @@ TEST_F(MessagesTest, QuestionsAndNotices) {
                 Sjis("」のゲームディスクをセットして下さい。セットできましたら、OKを押して下さい。やめる場合は、キャンセルを押して下さい。")},
         {8, Sjis("アップデートファイルがリリースされているかチェックします。\nインターネット接続が必要です。\nよろしいですか？")},
     };
-    env_->QueueBoxAnswer(platform::IDCANCEL);
-    for (size_t i = 1; i < std::size(questions); ++i) env_->QueueBoxAnswer(platform::IDOK);
+    // The questions and notices are the game's own boxes, over its window.
+    CopyText(DataFolder, sizeof DataFolder, env_.game_folder().c_str());
+    ASSERT_EQ(CreateMainWindows(), 1);
+    platform::ShowWindow(MainWindow, platform::SW_SHOW);
+    platform::SetActiveWindow(MainWindow);
+    platform::SetFocus(MainWindow);
+    testing::InGameBoxes boxes(env_.backend(), env_.game_folder());
+    auto last = [&] { return Utf8ToSjis(boxes.Last()); };
+    boxes.QueueAnswer(platform::IDCANCEL);
+    for (size_t i = 1; i < std::size(questions); ++i) boxes.QueueAnswer(platform::IDOK);
     for (const Case& c : questions) {
         SCOPED_TRACE(c.kind);
-        size_t before = env_->Boxes().size();
-        s32 answer = ConfirmAction(MainWindow, c.kind);
-        ASSERT_EQ(env_->Boxes().size(), before + 1);
-        EXPECT_EQ(Text(before), c.text);
+        const size_t before = boxes.Texts().size();
+        const s32 answer = ConfirmAction(MainWindow, c.kind);
+        ASSERT_EQ(boxes.Texts().size(), before + 1);
+        EXPECT_EQ(last(), c.text);
         EXPECT_EQ(answer, before == 0 ? platform::IDCANCEL : 1);
     }
     ShowNotice(MainWindow, 0);
-    EXPECT_EQ(Text(env_->Boxes().size() - 1), Sjis("アップデートファイルは見つかりませんでした。"));
+    EXPECT_EQ(last(), Sjis("アップデートファイルは見つかりませんでした。"));
 
     SetVersion("1.10");
     ConfirmAction(MainWindow, 6);
-    EXPECT_EQ(Text(env_->Boxes().size() - 1).rfind(Sjis("新しいバージョンのアップデートファイルが見つかりました。"), 0), 0u);
+    EXPECT_EQ(last().rfind(Sjis("新しいバージョンのアップデートファイルが見つかりました。"), 0), 0u);
     ShowNotice(MainWindow, 0);
-    EXPECT_EQ(Text(env_->Boxes().size() - 1), Sjis("新しいバージョンのアップデートファイルは見つかりませんでした。"));
+    EXPECT_EQ(last(), Sjis("新しいバージョンのアップデートファイルは見つかりませんでした。"));
     EXPECT_EQ(EngineState, 0);
+    // None of them went to the window system's boxes.
+    EXPECT_TRUE(env_->Boxes().empty());
+    platform::DestroyWindow(MainWindow);
+    MainWindow = platform::kNoWindow;
 }
 
 TEST_F(MessagesTest, InstalledVersion) {

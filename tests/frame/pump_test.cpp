@@ -2,19 +2,26 @@
 // generator, on the headless backend.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/format.h"
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
+#include "frame/settings.h"
+#include "frame/startup.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "support/engine_env.h"
+#include "support/help_pictures.h"
+#include "text/message_box.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 namespace {
@@ -42,6 +49,8 @@ protected:
         DemoMode = 0;
         MessageBoxOpen = 0;
         WaitCancelFlag = 0;
+        CopyText(DataFolder, sizeof DataFolder, env.game_folder().c_str());
+        boxes = std::make_unique<testing::InGameBoxes>(env.backend(), env.game_folder());
     }
     void TearDown() override {
         DemoMode = 0;
@@ -50,6 +59,7 @@ protected:
     }
 
     testing::EngineEnv env;
+    std::unique_ptr<testing::InGameBoxes> boxes;
 };
 
 TEST_F(PumpTest, TakesOneMessagePerCallAndScrollRepeatFirst) {
@@ -77,6 +87,17 @@ TEST_F(PumpTest, QuitMessageStopsTheGame) {
     EXPECT_EQ(ReturnTarget, 0);
 }
 
+TEST_F(PumpTest, AnEndWhileTheQuestionIsAskedStands) {
+    EngineState = 2;
+    ReturnTarget = 1;
+    PostQuitMessage(0);  // taken by the box's own loop
+    EXPECT_EQ(PumpOnceAndCheckQuit(MainWindow), 0);
+    EXPECT_EQ(boxes->Texts().size(), 1u);
+    EXPECT_EQ(QuitReceived, 1);
+    EXPECT_EQ(EngineState, 3);
+    EXPECT_EQ(ReturnTarget, 0);
+}
+
 struct ConfirmCase {
     s32 target;
     s32 answer;  // IDOK or IDCANCEL
@@ -98,11 +119,11 @@ TEST_P(ConfirmTable, RequestOutcome) {
     WaitCancelFlag = c.wait_cancel;
     MessageBoxOpen = c.box_open;
     DemoMode = c.demo;
-    env->QueueBoxAnswer(c.answer);
+    boxes->QueueAnswer(c.answer);
     EXPECT_EQ(PumpOnceAndCheckQuit(MainWindow), c.result);
     EXPECT_EQ(EngineState, c.state);
     EXPECT_EQ(ReturnTarget, c.target_after);
-    EXPECT_EQ(env->Boxes().size(), c.boxes);
+    EXPECT_EQ(boxes->Texts().size(), c.boxes);
     EXPECT_EQ(ExitLaunch.input_freeze, (c.state == 3 && c.target == 0) ? 1 : 0);
 }
 

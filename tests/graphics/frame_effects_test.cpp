@@ -14,6 +14,7 @@
 #include "scene_fixture.h"
 #include "support/image_pixels.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora::scene_test {
 namespace {

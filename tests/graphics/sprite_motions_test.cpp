@@ -18,6 +18,7 @@
 #include "scene_fixture.h"
 #include "support/call_later.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora::scene_test {
 namespace {

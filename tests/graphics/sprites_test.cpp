@@ -17,6 +17,7 @@
 #include "script/stand_ins.h"
 #include "support/png_writer.h"
 #include "text/choice_box.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 
 namespace velmora::scene_test {

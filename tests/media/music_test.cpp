@@ -9,6 +9,7 @@
 #include "sound_env.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 namespace {

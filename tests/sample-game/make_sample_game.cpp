@@ -19,6 +19,7 @@
 #include "sample-game/pictures.h"
 #include "support/anim_entries.h"
 #include "support/archive_writer.h"
+#include "support/help_pictures.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
 #include "support/scenario_assembler.h"
@@ -288,17 +289,10 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
     return true;
 }
 
-// "thelp.dat": the popup's frame skin (entry 0, nine 8 x 8 cells: a light
-// rim round a dark centre) and the hover hints of the system buttons.
-bool WriteHelpArchive(const std::filesystem::path& folder) {
+// "thelp.dat": the popup's frame skin (entry 0), the message box's button
+// sheet (entry 1) and the hover hints of the system buttons.
+bool WriteSampleHelp(const std::filesystem::path& folder) {
     using velmora::testing::ArchiveWriter;
-    velmora::testing::PngPicture skin = velmora::testing::SolidPicture(24, 24, true, 0xE0203048);
-    for (velmora::u32 i = 0; i < 24; ++i) {
-        for (velmora::u32 edge : {0u, 23u}) {
-            velmora::testing::SetPicturePixel(&skin, i, edge, 0xFFD0D8F0);
-            velmora::testing::SetPicturePixel(&skin, edge, i, 0xFFD0D8F0);
-        }
-    }
     const std::map<int, const char*> hints = {
         {4, "保存した場面から再開します。"},     {7, "文字の速さや音量を変えます。"},
         {40, "文章の窓をしばらく隠します。"},    {41, "既に読んだ文章を飛ばします。"},
@@ -309,8 +303,9 @@ bool WriteHelpArchive(const std::filesystem::path& folder) {
         {50, "今の場面を保存します。"},
     };
     ArchiveWriter help;
-    help.Add(velmora::testing::PictureEntry(skin));
-    for (int i = 1; i <= 50; ++i) {
+    help.Add(velmora::testing::PictureEntry(velmora::testing::PopupFrameSkin()));
+    help.Add(velmora::testing::PictureEntry(velmora::testing::MessageBoxButtonSheet()));
+    for (int i = 2; i <= 50; ++i) {
         auto it = hints.find(i);
         help.Add(velmora::testing::StoredEntry(
             velmora::testing::Bytes(it == hints.end() ? std::string() : velmora::Utf8ToSjis(it->second))));
@@ -344,7 +339,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!WriteSamplePictures(argv[1])) return 1;
-    if (!WriteHelpArchive(argv[1])) {
+    if (!WriteSampleHelp(argv[1])) {
         std::fprintf(stderr, "make_sample_game: cannot write %s/thelp.dat\n", argv[1]);
         return 1;
     }

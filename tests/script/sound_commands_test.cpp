@@ -21,6 +21,7 @@
 #include "support/test_sounds.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 namespace {

@@ -19,11 +19,14 @@
 #include "script/stand_ins.h"
 #include "script/variables.h"
 #include "script_env.h"
+#include "support/help_pictures.h"
+#include "text/backlog_viewer.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
-#include "text/backlog_viewer.h"
 
 namespace velmora {
 namespace {
@@ -188,7 +191,9 @@ TEST_F(SystemCommandsTest, DemoModeOnAndOff) {
 }
 
 TEST_F(SystemCommandsTest, QuitQuestion) {
-    env_.engine()->QueueBoxAnswer(IDCANCEL);
+    // The question comes in the game's own box.
+    testing::InGameBoxes boxes(env_.engine().backend(), env_.engine().game_folder());
+    boxes.QueueAnswer(IDCANCEL);
     CancelRequest = KeyLatches.esc = 1;
     ReturnTarget = 4;
     Run("cmd AskQuit\n");
@@ -197,12 +202,12 @@ TEST_F(SystemCommandsTest, QuitQuestion) {
     EXPECT_EQ(CancelRequest + KeyLatches.esc, 0);
     EXPECT_EQ(ExitLaunch.input_freeze, 0);
 
-    env_.engine()->QueueBoxAnswer(IDOK);
+    boxes.QueueAnswer(IDOK);
     Run("cmd AskQuit\nset 22, 0xFFFF, 1\n");
     EXPECT_EQ(EngineState, 3);
     EXPECT_EQ(ExitLaunch.input_freeze, 1);
     EXPECT_EQ(VariableWords[22], 0) << "the game ended at the command";
-    EXPECT_EQ(env_.engine()->Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Texts().size(), 2u);
 }
 
 TEST_F(SystemCommandsTest, BonusToolAndLauncherStartFromTheDisc) {

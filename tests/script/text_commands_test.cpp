@@ -29,11 +29,14 @@
 #include "script/variables.h"
 #include "support/call_later.h"
 #include "support/fake_glyphs.h"
+#include "support/help_pictures.h"
 #include "support/image_pixels.h"
 #include "text/backlog_viewer.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
+#include "text/message_box.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 
 namespace velmora {
@@ -120,34 +123,33 @@ TEST_F(TextCommands, LineKinds) {
 // The script's kinds 0-3 open the OK, OK/Cancel, Yes/No and Yes/No/Cancel
 // boxes; any other kind shows nothing.
 TEST_F(TextCommands, MessageBoxKindsAndResults) {
+    CopyText(DataFolder, sizeof DataFolder, env_.engine().game_folder().c_str());
+    ASSERT_TRUE(testing::WriteHelpArchive(env_.engine().game_folder()));
     struct Case {
         s32 kind;
-        s32 answer;  // -1: no box
-        u32 flags;
+        u32 key;  // 0: no box
         s32 result;
     };
     const Case cases[] = {
-        {7, -1, 0, 0},          {-1, -1, 0, 0},
-        {0, IDOK, MB_OK, 1},    {1, IDOK, MB_OKCANCEL, 0},   {1, IDCANCEL, MB_OKCANCEL, 1},
-        {2, IDYES, MB_YESNO, 0}, {2, IDNO, MB_YESNO, 1},      {3, IDYES, MB_YESNOCANCEL, 0},
-        {3, IDNO, MB_YESNOCANCEL, 1}, {3, IDCANCEL, MB_YESNOCANCEL, 2},
+        {7, 0, 0},     {-1, 0, 0},    {0, 'O', 1},   {1, 'O', 0},   {1, 'C', 1},
+        {2, 'Y', 0},   {2, 'N', 1},   {3, 'Y', 0},   {3, 'N', 1},   {3, 'C', 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("kind " + std::to_string(c.kind) + " answer " + std::to_string(c.answer));
-        const size_t boxes = backend().Boxes().size();
-        if (c.answer >= 0) backend().QueueBoxAnswer(c.answer);
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + " key " + std::to_string(c.key));
+        if (c.key != 0) {
+            backend().ScheduleKey(backend().Now() + 50, c.key, true);
+            backend().ScheduleKey(backend().Now() + 70, c.key, false);
+        }
         env_.Install({{0, "label 0\nsetcmd 20, 0xFFFF, 235, \"本当に？\", " + std::to_string(c.kind & 0xFFFF) +
                               "\nend\n"}});
         Run();
         EXPECT_EQ(static_cast<s16>(VariableWords[20]), c.result);
-        if (c.answer < 0) {
-            EXPECT_EQ(backend().Boxes().size(), boxes);
-            continue;
-        }
-        ASSERT_EQ(backend().Boxes().size(), boxes + 1);
-        EXPECT_EQ(backend().Boxes().back().request.text_utf8, "本当に？");
-        EXPECT_EQ(backend().Boxes().back().request.flags & 0xF, c.flags);
         EXPECT_EQ(MessageBoxOpen, 0);
+        EXPECT_EQ(PopupState, 0);
+        while (backend().PendingEvents() != 0) {
+            SleepFor(5);
+            PumpOneMessage();
+        }
     }
 }
 

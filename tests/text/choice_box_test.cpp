@@ -35,6 +35,7 @@
 #include "support/png_writer.h"
 #include "text/backlog_viewer.h"
 #include "text/choice_box.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"

@@ -14,6 +14,7 @@
 #include "support/scene_pictures.h"
 #include "text/buttons.h"
 #include "text/hover_hints.h"
+#include "text/message_box.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
 #include "text/text_env.h"
@@ -143,10 +144,10 @@ TEST_F(HintTest, PointerHintsGoBelowThePointerAndFlipAtTheEdges) {
     };
     for (const Fit& f : {Fit{500, 10, 600, 40, 32, 200, 10}, Fit{300, 10, 600, 40, 32, 0, 10},
                          Fit{10, 400, 40, 500, 32, 10, 100}, Fit{10, 250, 40, 400, 32, 10, 0}}) {
-        s32 x = f.x, y = f.y;
-        FitPopupOnCanvas(&x, &y, f.w, f.h, f.offset);
-        EXPECT_EQ(x, f.fx);
-        EXPECT_EQ(y, f.fy);
+        // The popup already stands `offset` below the point it was asked at.
+        const Point at = FitPopupOnCanvas(Point{f.x, f.y - f.offset}, Size{f.w, f.h}, f.offset);
+        EXPECT_EQ(at.x, f.fx);
+        EXPECT_EQ(at.y, f.fy);
     }
 }
 

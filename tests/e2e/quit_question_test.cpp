@@ -1,0 +1,93 @@
+// The sample game asks in its own box before it ends: the window's close
+// button at the title brings the question, and a Yes (OK) ends the game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "frame/pump.h"
+#include "frame/startup.h"
+#include "platform/backend.h"
+#include "platform/canvas.h"
+#include "platform/headless/headless.h"
+#include "support/engine_env.h"
+#include "support/help_pictures.h"
+#include "text/choice_box.h"
+#include "text/message_box.h"
+#include "text/stand_ins.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+// Clicks through the title's pages and closes the window once the title
+// menu waits; gives up after two minutes of the clock.
+class Closer : public HeadlessBackend {
+public:
+    Closer() : HeadlessBackend(Clock()) {}
+
+    void PollEvents(std::vector<RawEvent>& out) override {
+        if (PendingEvents() == 0) Act();
+        HeadlessBackend::PollEvents(out);
+    }
+
+    bool closed = false;
+    bool box_drawn = false;
+    bool gave_up = false;
+
+private:
+    static Options Clock() {
+        Options o;
+        o.read_quantum = 1;  // the transitions pump without sleeping
+        return o;
+    }
+    void Act() {
+        if (!started_) start_ = Now(), started_ = true;
+        if (PopupState == 2) box_drawn = true;
+        if (!closed && MenuWaitState == 1 && ChoiceBoxClosed == 0) {
+            RawEvent close;
+            close.kind = RawEvent::Kind::CloseRequest;
+            Schedule(Now() + 20, close);
+            closed = true;
+        } else if (!closed && ClickWaitState == 2) {
+            // The pages before the menu are clicked through.
+            ScheduleButton(Now() + 30, VK_LBUTTON, true, 400, 560);
+            ScheduleButton(Now() + 40, VK_LBUTTON, false, 400, 560);
+        } else if (!gave_up && Now() - start_ > 120000) {
+            RawEvent quit;
+            quit.kind = RawEvent::Kind::Quit;
+            Schedule(Now(), quit);
+            gave_up = true;
+        }
+    }
+    u32 start_ = 0;
+    bool started_ = false;
+};
+
+TEST(QuitQuestion, ClosingAsksInTheGamesBoxAndOkEndsTheGame) {
+    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
+    if (!fs::exists(game / "sall.snl")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
+    testing::EngineEnv env;
+    for (const fs::directory_entry& file : fs::directory_iterator(game))
+        fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    Closer closer;
+    testing::InGameBoxes boxes(closer, env.game_folder());
+    boxes.QueueAnswer(IDOK);
+    SetBackend(&closer);
+    WinMain("");
+    SetBackend(&env.backend());
+    ResetCanvas();
+
+    EXPECT_TRUE(closer.closed) << "the title menu never waited";
+    EXPECT_FALSE(closer.gave_up) << "the game did not end after the answer";
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Last().find("ゲームを終了します。よろしいですか？"), std::string::npos);
+    EXPECT_TRUE(closer.box_drawn);
+    EXPECT_EQ(ExitStatus, 0);
+}
+
+}  // namespace
+}  // namespace velmora

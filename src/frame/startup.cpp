@@ -67,7 +67,6 @@ constexpr u32 kMainIcon = 144;
 constexpr u32 kMainMenuId = 101;
 constexpr u32 kMainWindowStyle = 0xCB0000;  // caption, system menu, minimise and maximise boxes
 constexpr size_t kSbufferSize = 200000;
-constexpr size_t kSavePageFileSize = 5014680;
 constexpr s32 kRowCount = 600;
 
 bool g_timer_set = false;

@@ -17,10 +17,6 @@ s32 DemoAborted = 0;
 s32 SceneReplayMode = 0;
 s32 ScriptSaveAllowed = 1;
 
-s32 SaveExists = 1;
-void FindNewestSave(platform::Hwnd) {}
-s32 ApplySnapshot(platform::Hwnd, const u8*) { return 1; }
-
 s32 RequestedSystemScenario = -1;
 s32 CallSystemScenario(platform::Hwnd, s32 target) {
     RequestedSystemScenario = target;

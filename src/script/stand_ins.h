@@ -5,6 +5,7 @@
 #pragma once
 #include "base/types.h"
 #include "platform/win_defs.h"
+#include "script/save_pages.h"
 #include "script/system_save.h"
 #include "script/variables.h"
 #include "script/waits.h"
@@ -18,10 +19,6 @@ extern s32 DemoAborted;
 extern s32 SceneReplayMode;
 extern s32 ScriptSaveAllowed;
 
-// save pages: whether some save page file could be read
-extern s32 SaveExists;
-void FindNewestSave(platform::Hwnd hwnd);
-s32 ApplySnapshot(platform::Hwnd hwnd, const u8* snapshot);
 
 // system scenarios
 // Enters scenario 3 (save), 2 (load) or 4 (settings): 1 when entered, 0 when

@@ -9,6 +9,7 @@
 #include "script/commands.h"
 #include "script/expression.h"
 #include "script/interpreter.h"
+#include "script/save_pages.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
@@ -229,7 +230,7 @@ CommandEntry CommandTable[kCommandCount] = {
     /* 196 */ {"SoftWipeOut", "EE", R | D, 1},
     /* 197 */ {"SoftWipeIn", "EE", R | D | M, 1},
     /* 198 */ {"RectangleOut", "EEEE", R | D, 1},
-    /* 199 */ {"ReadSavePage", "EE", 0, 1},
+    /* 199 */ {"ReadSavePage", "EE", 0, 1, CmdReadSavePage},
     /* 200 */ {"DefineToggleButton", "EESEEEEEE", 0, 1, CmdDefineButton},
     /* 201 */ {"SettingsToVars", "", 0, 1, CmdSettingsToVars},
     /* 202 */ {"VarsToSettings", "", 0, 1, CmdVarsToSettings},
@@ -241,8 +242,8 @@ CommandEntry CommandTable[kCommandCount] = {
     /* 208 */ {"DefineSlider", "EEESEEEEEEEE", 0, 1, CmdDefineSlider},
     /* 209 */ {"GetSliderValue", "E", 0, 0, CmdGetSliderValue},
     /* 210 */ {"DefineTextLabel", "EESEEEE", 0, 1, CmdDefineTextLabel},
-    /* 211 */ {"LoadFromSlot", "EE", 0, 1},
-    /* 212 */ {"SaveToSlotCmd", "EE", 0, 1},
+    /* 211 */ {"LoadFromSlot", "EE", 0, 1, CmdLoadFromSlot},
+    /* 212 */ {"SaveToSlotCmd", "EE", 0, 1, CmdSaveToSlot},
     /* 213 */ {"ShowMessageShaking", "E", 0, 1, CmdShowMessage},
     /* 214 */ {"QueueMarkedLine", "S", 0, 1, CmdQueueMarkedLine},
     /* 215 */ {"NoAction", "", 0, 1, CmdNoAction},

@@ -474,6 +474,25 @@ s32 SaveToSlot(platform::Hwnd hwnd, s32 slot) {
     return 1;
 }
 
+s32 CmdReadSavePage(platform::Hwnd hwnd, const CommandArgs& args) {
+    ReadSavePage(hwnd, args.E(1), args.E(0));
+    return 1;
+}
+
+s32 CmdLoadFromSlot(platform::Hwnd hwnd, const CommandArgs& args) {
+    SkipNextPageLog = 0;
+    UnduckBgm(hwnd);
+    LoadFromSlot(hwnd, args.E(0), args.E(1) + 1);
+    UpdateSystemButtons(hwnd, 1, 1, 1, 1, -1);
+    SceneReplayMode = 0;
+    return 1;
+}
+
+s32 CmdSaveToSlot(platform::Hwnd hwnd, const CommandArgs& args) {
+    SaveToSlotCmd(hwnd, args.E(0), args.E(1) + 1);
+    return 1;
+}
+
 void ResetSavePagesState() {
     SavePages = SavePagesState{};
     SaveExists = 0;

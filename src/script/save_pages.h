@@ -7,6 +7,7 @@
 
 #include "base/types.h"
 #include "platform/win_defs.h"
+#include "script/command_table.h"
 
 namespace velmora {
 
@@ -96,6 +97,12 @@ s32 SaveToSlot(platform::Hwnd hwnd, s32 slot);
 
 // "folder\SAVEnn.DAT" of page 0-19; false for another page.
 bool SavePagePath(s32 page, char* out, size_t size);
+
+// The slot commands: 199 (E page, E forSave), 211 and 212 (E page, E slot
+// from 0).
+s32 CmdReadSavePage(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdLoadFromSlot(platform::Hwnd hwnd, const CommandArgs& args);
+s32 CmdSaveToSlot(platform::Hwnd hwnd, const CommandArgs& args);
 
 void ResetSavePagesState();
 

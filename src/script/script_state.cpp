@@ -3,6 +3,7 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
+#include "script/save_pages.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/system_save.h"
@@ -18,6 +19,7 @@ void ResetScriptState() {
     ResetCommandState();
     ResetVariables();
     ResetSystemSaveState();
+    ResetSavePagesState();
     ResetWaitsState();
     DemoMode = 0;
     DemoAbortable = 0;

@@ -10,6 +10,7 @@
 #include "script/expression.h"
 #include "script/interpreter.h"
 #include "script/save_pages.h"
+#include "script/system_scenarios.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"
@@ -205,7 +206,7 @@ CommandEntry CommandTable[kCommandCount] = {
     /* 171 */ {"ShowButtonScreen", "EEEE", R, 1, CmdShowButtonScreen},
     /* 172 */ {"NoAction", "E", 0, 1, CmdNoAction},
     /* 173 */ {"NoAction", "EEEEE", R, 1, CmdNoAction},
-    /* 174 */ {"EnterSaveScreen", "", 0, 1},
+    /* 174 */ {"EnterSaveScreen", "", 0, 1, CmdEnterSaveScreen},
     /* 175 */ {"NoAction", "E", 0, 1, CmdNoAction},
     /* 176 */ {"NoAction", "", 0, 1, CmdNoAction},
     /* 177 */ {"TimedWaitClickEnds", "E", R | D, 1, CmdTimedWaitClickEnds},

@@ -160,7 +160,10 @@ bool ExecuteReturn(platform::Hwnd hwnd) {
     if (AnyTextWindowShown()) HideTextWindow(-1, 1);
     const s32 to = frame.return_scenario;
     const s32 from = ScriptPosition.scenario;
-    if (to == 0 || to == 1 || (from == 4 && (to == 2 || to == 3))) {
+    // Between the settings and the load or save screen the screen left
+    // starts afresh; only the story is resumed from its snapshot.
+    const bool screen_pair = (from == 4 && (to == 2 || to == 3)) || (to == 4 && (from == 2 || from == 3));
+    if (to == 0 || to == 1 || screen_pair) {
         if (!LoadOrStop(hwnd, to)) return false;
         ScriptPosition.pc = LookupLabel(0);
         ResumeRerunFlag = 0;

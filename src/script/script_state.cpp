@@ -4,6 +4,7 @@
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/save_pages.h"
+#include "script/system_scenarios.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/system_save.h"
@@ -20,6 +21,7 @@ void ResetScriptState() {
     ResetVariables();
     ResetSystemSaveState();
     ResetSavePagesState();
+    ResetSystemScenariosState();
     ResetWaitsState();
     DemoMode = 0;
     DemoAbortable = 0;

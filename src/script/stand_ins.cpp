@@ -17,15 +17,6 @@ s32 DemoAborted = 0;
 s32 SceneReplayMode = 0;
 s32 ScriptSaveAllowed = 1;
 
-s32 RequestedSystemScenario = -1;
-s32 CallSystemScenario(platform::Hwnd, s32 target) {
-    RequestedSystemScenario = target;
-    return 1;
-}
-
-u8* ResumeSnapshot = nullptr;
-void RestoreValuesKeptAtEntry(s32) {}
-
 void RunNameEntry(platform::Hwnd, s32) {}
 // The window system's box in place of the game's own.
 s32 ShowInGameMessageBox(platform::Hwnd hwnd, const char* text, s32 kind, s32) {

@@ -15,6 +15,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "graphics/compose.h"
 #include "graphics/image.h"
 #include "graphics/scene_layers.h"
 #include "graphics/surfaces.h"
@@ -30,6 +31,7 @@
 #include "script/stand_ins.h"
 #include "script/system_save.h"
 #include "script/variables.h"
+#include "text/buttons.h"
 #include "text/fonts.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
@@ -171,6 +173,23 @@ void ListSlots() {
 }
 
 bool InRange(s32 v, s32 low, s32 high) { return v >= low && v <= high; }
+
+// Shows a freshly saved slot's thumbnail where the save screen has it: the
+// first thumbnail button showing the slot (entry 10 as well), else the last
+// button's place.
+void RedrawSlotThumbnail(platform::Hwnd hwnd, s32 slot) {
+    s32 entry = kScriptButtonCount - 1;
+    for (s32 i = 0; i < kScriptButtonCount - 1; ++i) {
+        if (ThumbnailButtonTable[i].slot == slot) {
+            entry = i;
+            break;
+        }
+    }
+    const s32 x = ThumbnailButtonTable[entry].x;
+    const s32 y = ThumbnailButtonTable[entry].y;
+    CopySurface(kSurfaceBackBuf, kSurfaceSaveBuf, x, y, kThumbnailWidth, kThumbnailHeight, 0, 0);
+    CopyToMainAndPresent(hwnd, 1, kSurfaceBackBuf, x, y, kThumbnailWidth, kThumbnailHeight, x, y);
+}
 
 }  // namespace
 
@@ -471,6 +490,7 @@ s32 SaveToSlot(platform::Hwnd hwnd, s32 slot) {
     SavePages.newest_slot = slot;
     SaveExists = 1;
     MarkSaveExists();
+    RedrawSlotThumbnail(hwnd, slot);
     return 1;
 }
 

@@ -27,6 +27,7 @@
 #include "script/scenario.h"
 #include "script/variables.h"
 #include "script_env.h"
+#include "text/buttons.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 
@@ -216,6 +217,25 @@ TEST_F(SavePagesTest, TheSlotListShowsDatesAndCaptions) {
     EXPECT_EQ(SavePages.slot_filled[3], 0);
     EXPECT_EQ(SavePages.slot_filled[1], 7);
     EXPECT_EQ(GetVarBits(254, 0x1Fu << 10), 2u);
+}
+
+TEST_F(SavePagesTest, TheSavedThumbnailShowsAtItsButton) {
+    ASSERT_EQ(CreateSurface24(platform::kNoWindow, 800, 600, kSurfaceMainBuf), 1);
+    ASSERT_EQ(CreateSurface24(platform::kNoWindow, 800, 600, kSurfaceBackBuf), 1);
+    for (ThumbnailButton& b : ThumbnailButtonTable) b = ThumbnailButton{-1, 0, 0};
+    ThumbnailButtonTable[10] = ThumbnailButton{1, 320, 200};
+    ThumbnailButtonTable[12] = ThumbnailButton{1, 0, 0};
+    Paint(0x33);
+    ASSERT_EQ(Save(0, 2), 1);
+    const Image* thumb = SurfaceImage(kSurfaceSaveBuf);
+    for (s32 surface : {kSurfaceBackBuf, kSurfaceMainBuf}) {
+        const Image* shown = SurfaceImage(surface);
+        for (s32 y = 0; y < 120; ++y) {
+            const u8* want = thumb->bits + ImageStride(160, 3) * (119 - y);
+            const u8* got = shown->bits + ImageStride(800, 3) * (599 - (200 + y)) + 320 * 3;
+            ASSERT_TRUE(std::equal(want, want + 480, got)) << surface << " row " << y;
+        }
+    }
 }
 
 TEST_F(SavePagesTest, TheNewestSaveIsTheLatestTimeUnsigned) {

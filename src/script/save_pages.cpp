@@ -46,7 +46,6 @@ u8 SaveCopySnapshot[kGameSnapshotSize];
 namespace {
 
 constexpr s32 kEmptySlotPicture = 42;
-constexpr u32 kHeaderWritten = 0x50;  // the rest of a header is never written
 constexpr u32 kStripRowBytes = kSlotsPerPage * kThumbnailWidth * 3;
 constexpr u32 kThumbRowBytes = kThumbnailWidth * 3;
 

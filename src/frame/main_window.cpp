@@ -17,6 +17,7 @@
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/backlog_viewer.h"

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/hover_hints.h"

@@ -32,6 +32,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/scenario.h"
@@ -59,7 +60,6 @@ constexpr u32 kMainIcon = 144;
 constexpr u32 kMainMenuId = 101;
 constexpr u32 kMainWindowStyle = 0xCB0000;  // caption, system menu, minimise and maximise boxes
 constexpr size_t kSbufferSize = 200000;
-constexpr size_t kSavePageFileSize = 5014680;
 constexpr s32 kRowCount = 600;
 
 bool g_timer_set = false;

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/stand_ins.h"
 #include "text/button_screen.h"
 #include "text/stand_ins.h"

@@ -23,6 +23,7 @@
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/choice_box.h"

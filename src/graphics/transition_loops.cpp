@@ -20,6 +20,7 @@
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "text/stand_ins.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/clock.h"
 
@@ -26,5 +27,9 @@ Backend& CurrentBackend() {
 u32 Milliseconds() { return CurrentBackend().Milliseconds(); }
 
 void SleepFor(u32 ms) { CurrentBackend().Sleep(ms); }
+
+s64 Backend::CalendarSeconds() { return static_cast<s64>(std::time(nullptr)); }
+
+s64 CalendarSeconds() { return CurrentBackend().CalendarSeconds(); }
 
 }  // namespace velmora::platform

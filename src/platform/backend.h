@@ -71,6 +71,8 @@ public:
     // The millisecond clock (wraps at 2^32) and sleeping.
     virtual u32 Milliseconds() = 0;
     virtual void Sleep(u32 ms) = 0;
+    // The calendar time, seconds since 1970 (UTC).
+    virtual s64 CalendarSeconds();
 
     // Appends the raw events that arrived since the last call. Never blocks.
     virtual void PollEvents(std::vector<RawEvent>& out) = 0;

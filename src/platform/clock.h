@@ -7,6 +7,8 @@ namespace velmora::platform {
 
 u32 Milliseconds();
 void SleepFor(u32 ms);
+// Seconds since 1970 (UTC); scripted on the headless backend.
+s64 CalendarSeconds();
 
 // Signed distance from `since` to `now`, correct across the 2^32 wrap.
 inline s32 ClockDiff(u32 now, u32 since) { return static_cast<s32>(now - since); }

@@ -6,11 +6,14 @@
 #include "frame/settings.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
+#include "script/command_state.h"
 #include "script/commands.h"
 #include "script/expression.h"
 #include "script/interpreter.h"
+#include "script/save_pages.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
+#include "script/system_scenarios.h"
 #include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
@@ -205,7 +208,7 @@ CommandEntry CommandTable[kCommandCount] = {
     /* 171 */ {"ShowButtonScreen", "EEEE", R, 1, CmdShowButtonScreen},
     /* 172 */ {"NoAction", "E", 0, 1, CmdNoAction},
     /* 173 */ {"NoAction", "EEEEE", R, 1, CmdNoAction},
-    /* 174 */ {"EnterSaveScreen", "", 0, 1},
+    /* 174 */ {"EnterSaveScreen", "", 0, 1, CmdEnterSaveScreen},
     /* 175 */ {"NoAction", "E", 0, 1, CmdNoAction},
     /* 176 */ {"NoAction", "", 0, 1, CmdNoAction},
     /* 177 */ {"TimedWaitClickEnds", "E", R | D, 1, CmdTimedWaitClickEnds},
@@ -230,7 +233,7 @@ CommandEntry CommandTable[kCommandCount] = {
     /* 196 */ {"SoftWipeOut", "EE", R | D, 1, CmdTransition},
     /* 197 */ {"SoftWipeIn", "EE", R | D | M, 1, CmdTransition},
     /* 198 */ {"RectangleOut", "EEEE", R | D, 1, CmdTransition},
-    /* 199 */ {"ReadSavePage", "EE", 0, 1},
+    /* 199 */ {"ReadSavePage", "EE", 0, 1, CmdReadSavePage},
     /* 200 */ {"DefineToggleButton", "EESEEEEEE", 0, 1, CmdDefineButton},
     /* 201 */ {"SettingsToVars", "", 0, 1, CmdSettingsToVars},
     /* 202 */ {"VarsToSettings", "", 0, 1, CmdVarsToSettings},
@@ -242,8 +245,8 @@ CommandEntry CommandTable[kCommandCount] = {
     /* 208 */ {"DefineSlider", "EEESEEEEEEEE", 0, 1, CmdDefineSlider},
     /* 209 */ {"GetSliderValue", "E", 0, 0, CmdGetSliderValue},
     /* 210 */ {"DefineTextLabel", "EESEEEE", 0, 1, CmdDefineTextLabel},
-    /* 211 */ {"LoadFromSlot", "EE", 0, 1},
-    /* 212 */ {"SaveToSlotCmd", "EE", 0, 1},
+    /* 211 */ {"LoadFromSlot", "EE", 0, 1, CmdLoadFromSlot},
+    /* 212 */ {"SaveToSlotCmd", "EE", 0, 1, CmdSaveToSlot},
     /* 213 */ {"ShowMessageShaking", "E", 0, 1, CmdShowMessage},
     /* 214 */ {"QueueMarkedLine", "S", 0, 1, CmdQueueMarkedLine},
     /* 215 */ {"NoAction", "", 0, 1, CmdNoAction},

@@ -19,6 +19,7 @@
 #include "graphics/transition_catalogue.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
+#include "script/command_state.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"

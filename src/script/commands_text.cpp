@@ -16,6 +16,7 @@
 #include "graphics/stand_ins.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"
+#include "script/command_state.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"

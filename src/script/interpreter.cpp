@@ -12,9 +12,11 @@
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/command_table.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
+#include "script/system_scenarios.h"
 #include "script/variables.h"
 #include "text/hover_hints.h"
 #include "text/page_buffer.h"
@@ -162,7 +164,10 @@ bool ExecuteReturn(platform::Hwnd hwnd) {
     if (AnyTextWindowShown()) HideTextWindow(-1, 1);
     const s32 to = frame.return_scenario;
     const s32 from = ScriptPosition.scenario;
-    if (to == 0 || to == 1 || (from == 4 && (to == 2 || to == 3))) {
+    // Between the settings and the load or save screen the screen left
+    // starts afresh; only the story is resumed from its snapshot.
+    const bool screen_pair = (from == 4 && (to == 2 || to == 3)) || (to == 4 && (from == 2 || from == 3));
+    if (to == 0 || to == 1 || screen_pair) {
         if (!LoadOrStop(hwnd, to)) return false;
         ScriptPosition.pc = LookupLabel(0);
         ResumeRerunFlag = 0;

@@ -4,9 +4,11 @@
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
+#include "script/save_pages.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/system_save.h"
+#include "script/system_scenarios.h"
 #include "script/variables.h"
 #include "script/waits.h"
 
@@ -19,6 +21,8 @@ void ResetScriptState() {
     ResetCommandState();
     ResetVariables();
     ResetSystemSaveState();
+    ResetSavePagesState();
+    ResetSystemScenariosState();
     ResetWaitsState();
     ResetCommandFlags();
     LatestMovieCall = MovieCall{};

@@ -12,18 +12,6 @@
 
 namespace velmora {
 
-s32 SaveExists = 1;
-void FindNewestSave(platform::Hwnd) {}
-s32 ApplySnapshot(platform::Hwnd, const u8*) { return 1; }
-
-s32 RequestedSystemScenario = -1;
-s32 CallSystemScenario(platform::Hwnd, s32 target) {
-    RequestedSystemScenario = target;
-    return 1;
-}
-
-u8* ResumeSnapshot = nullptr;
-void RestoreValuesKeptAtEntry(s32) {}
 
 void RunNameEntry(platform::Hwnd, s32) {}
 

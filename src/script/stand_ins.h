@@ -5,34 +5,14 @@
 #pragma once
 #include "base/types.h"
 #include "platform/win_defs.h"
-#include "script/command_state.h"
+#include "script/save_pages.h"  // kSlotsPerPage
 #include "script/system_save.h"
 #include "script/variables.h"
 #include "script/waits.h"
 
 namespace velmora {
 
-// save pages: whether some save page file could be read
-extern s32 SaveExists;
-void FindNewestSave(platform::Hwnd hwnd);
-s32 ApplySnapshot(platform::Hwnd hwnd, const u8* snapshot);
 
-// system scenarios
-// Enters scenario 3 (save), 2 (load) or 4 (settings): 1 when entered, 0 when
-// current already. The stand-in enters nothing; it keeps the latest target
-// asked for (-1 none) so that its callers can be seen.
-s32 CallSystemScenario(platform::Hwnd hwnd, s32 target);
-extern s32 RequestedSystemScenario;
-// The story snapshot taken when a system scenario was entered.
-extern u8* ResumeSnapshot;
-// Puts back the values kept at the entry: the window state, and with story
-// set also the scene-replay mode, the replay jump and the resume-record flag.
-void RestoreValuesKeptAtEntry(s32 story);
-
-// save and scene-replay commands, until they land: the script's load
-// permission, and the scene replay's block on saving
-extern s32 ScriptLoadAllowed;
-extern s32 SaveBlockedFlag;
 
 // name entry, until it lands
 void RunNameEntry(platform::Hwnd hwnd, s32 mode);
@@ -54,7 +34,6 @@ s32 PlayMovieFile(platform::Hwnd hwnd, const char* path, s32 volume, s64 positio
 void LinkSliderToVolume(s32 slider, s32 category);
 
 // save pages: 7 for each slot of the current page that holds a save, else 0
-constexpr s32 kSlotsPerPage = 10;
 extern u8 SlotFilledFlags[kSlotsPerPage];
 
 

@@ -14,6 +14,7 @@
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/message_box.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/stand_ins.h"

@@ -9,6 +9,7 @@
 #include "graphics/transitions.h"
 #include "platform/input.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/message_queue.h"
 #include "script/stand_ins.h"
 #include "text/buttons.h"

@@ -14,6 +14,7 @@
 #include "graphics/stand_ins.h"
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"
+#include "script/command_state.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"

@@ -3,6 +3,7 @@
 #include "frame/main_window.h"
 #include "frame/startup.h"
 #include "media/music.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"

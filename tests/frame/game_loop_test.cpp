@@ -93,10 +93,11 @@ s32 EndThisRun(platform::Hwnd hwnd, const CommandArgs&) {
     return 1;
 }
 
+// An opcode without operands or marks, whose entry the test takes over and
+// puts back.
 s32 FreeOpcode() {
     for (s32 op = 0; op < kCommandCount; ++op) {
-        if (CommandTable[op].operands[0] == '\0' && CommandTable[op].marks == 0 && CommandTable[op].handler == nullptr)
-            return op;
+        if (CommandTable[op].operands[0] == '\0' && CommandTable[op].marks == 0) return op;
     }
     return -1;
 }

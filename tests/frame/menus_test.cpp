@@ -29,11 +29,15 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
+#include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
+#include "script/system_scenarios.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
+#include "support/scenario_assembler.h"
 #include "text/backlog_viewer.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
@@ -208,12 +212,23 @@ TEST_F(MenusTest, UpdateMenuItemsAppliesChangesToItemsButtonsAndRedraws) {
 }
 
 TEST_F(MenusTest, StorageRowsFromTheStrip) {
+    // Entering a screen greys the storage items; each click starts afresh.
+    const auto again = [] {
+        ScriptPosition.scenario = 5;
+        ScriptCallStack.depth = 0;
+        UpdateMenuItems(MainWindow, 1, 1, 1, -1, -1, -1, -1, -1);
+    };
+    const std::vector<u8> screen = testing::AssembleScenario("label 0\nend\n");
+    ASSERT_TRUE(testing::WriteScenarioArchive(env.game_folder(), {{2, screen}, {3, screen}, {4, screen}, {5, screen}}, true));
     ClickStrip(MainWindow, 0);
     EXPECT_EQ(RequestedSystemScenario, 3);
+    again();
     ClickStrip(MainWindow, 1);
     EXPECT_EQ(RequestedSystemScenario, 2);
+    again();
     ClickStrip(MainWindow, 2);
     EXPECT_EQ(RequestedSystemScenario, 4);
+    again();
     // Settings while a message appears finishes the message instead.
     RequestedSystemScenario = -1;
     MessageDrawing = 1;

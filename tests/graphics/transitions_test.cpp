@@ -27,6 +27,7 @@
 #include "graphics/transitions.h"
 #include "platform/canvas.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "support/archive_writer.h"

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/command_table.h"
 #include "script/commands.h"
 #include "script/interpreter.h"

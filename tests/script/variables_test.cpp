@@ -13,6 +13,7 @@
 #include "frame/stand_ins.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/script_env.h"

@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/script_state.h"
 #include "script/stand_ins.h"

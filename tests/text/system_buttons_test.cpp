@@ -6,6 +6,7 @@
 
 #include "frame/main_window.h"
 #include "media/music.h"
+#include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"

@@ -32,6 +32,9 @@ public:
     u32 Now() const { return now_; }
     void Advance(u32 ms);
     u64 TotalSlept() const { return slept_; }
+    // The calendar is still unless a test sets it.
+    s64 CalendarSeconds() override { return calendar_; }
+    void SetCalendar(s64 seconds) { calendar_ = seconds; }
 
     // Input, delivered by PollEvents once the clock reaches `at`.
     void Schedule(u32 at, const RawEvent& event);
@@ -137,6 +140,7 @@ private:
 
     Options options_;
     u32 now_ = 0;
+    s64 calendar_ = 0;
     u64 slept_ = 0;
     struct Scheduled {
         u32 at;

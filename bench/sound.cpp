@@ -29,10 +29,10 @@ constexpr s64 kFrames = 60 * 44100;
 // A minute of music-like sound: two tones and a slow sweep.
 const std::string& StreamFile() {
     static const std::string path = [] {
-        testing::OggSpec spec;
-        spec.frames = kFrames;
-        spec.quality = 0.4f;
-        spec.sample = [](s64 f, s32 c) {
+        testing::OggParams params;
+        params.frames = kFrames;
+        params.quality = 0.4f;
+        params.sample = [](s64 f, s32 c) {
             float t = static_cast<float>(f) / 44100.0f;
             return 0.2f * std::sin(2.0f * 3.14159265f * (220.0f + 30.0f * c) * t) +
                    0.1f * std::sin(2.0f * 3.14159265f * (660.0f + 200.0f * std::sin(0.5f * t)) * t);
@@ -40,7 +40,7 @@ const std::string& StreamFile() {
         char tmpl[] = "/tmp/velmora-bench-XXXXXX";
         const char* folder = ::mkdtemp(tmpl);
         std::string p = std::string(folder != nullptr ? folder : "/tmp") + "/minute.ogg";
-        testing::WriteNativeFile(p, testing::MakeOgg(spec));
+        testing::WriteNativeFile(p, testing::MakeOgg(params));
         return p;
     }();
     return path;

@@ -624,7 +624,7 @@ s32 CmdMultiplyOverlay(platform::Hwnd hwnd, const CommandArgs& a) {
     return 1;
 }
 
-s32 CmdDrawSlotThumbnail(platform::Hwnd hwnd, const CommandArgs& a) {
+s32 CmdDrawSlotThumbnail(platform::Hwnd, const CommandArgs& a) {
     const s32 slot = a.E(0);
     if (slot < 0 || slot >= kSlotsPerPage || SlotFilledFlags[slot] != 7) return 0;
     const s32 target = SceneTargetSurface();

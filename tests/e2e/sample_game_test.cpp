@@ -88,7 +88,11 @@ std::vector<std::string> QueuedLines(s32 count) {
 }
 
 s32 RecordPage(Hwnd hwnd, const CommandArgs& args) {
-    Page page{ScriptPosition.scenario, ScriptPosition.label, QueuedLines(MessageQueue.count), VariableWords[21]};
+    Page page;
+    page.scenario = ScriptPosition.scenario;
+    page.label = ScriptPosition.label;
+    page.lines = QueuedLines(MessageQueue.count);
+    page.ending = VariableWords[21];
     const WindowPicture* picture = GetWindowPicture(MainWindow);
     const Image* canvas = SurfaceImage(kSurfaceVirtualBuf);
     for (const Point& p : kProbes) {

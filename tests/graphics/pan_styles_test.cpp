@@ -164,7 +164,9 @@ TEST_F(PanStyles, EveryEntryAndExitInEveryDirection) {
                 // transitions: they take the whole screen.
                 const bool whole_screen = entry == 1 || exit == 1;
                 for (Point p : {Point{99, 50}, Point{200, 129}, Point{150, 49}, Point{150, 130}, Point{0, 0}}) {
-                    if (!whole_screen) ASSERT_EQ(PixelAt(main, p.x, p.y), kMarker) << p.x << "," << p.y;
+                    if (!whole_screen) {
+                        ASSERT_EQ(PixelAt(main, p.x, p.y), kMarker) << p.x << "," << p.y;
+                    }
                 }
                 // What reached the window, at most the row below it that
                 // every presentation adds; the plain downward pan repaints
@@ -194,7 +196,9 @@ TEST_F(PanStyles, EveryEntryAndExitInEveryDirection) {
                 }
                 EXPECT_TRUE(all);
                 // A screen transition leaves the mode as its own end sets it.
-                if (!whole_screen) EXPECT_EQ(ScreenEffectMode, exit == 0 ? 0 : 1);
+                if (!whole_screen) {
+                    EXPECT_EQ(ScreenEffectMode, exit == 0 ? 0 : 1);
+                }
             }
         }
     }

@@ -57,7 +57,9 @@ TEST_F(TimeMapsTest, StraightWipeEdges) {
     for (s32 type = 0; type < 8; ++type) {
         const Image& map = Keep(StraightWipeMap(type));
         for (const Case& c : cases)
-            if (c.type == type) EXPECT_EQ(At(map, c.x, c.y), c.level) << type << " at " << c.x << "," << c.y;
+            if (c.type == type) {
+                EXPECT_EQ(At(map, c.x, c.y), c.level) << type << " at " << c.x << "," << c.y;
+            }
     }
 }
 

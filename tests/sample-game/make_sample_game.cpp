@@ -28,7 +28,7 @@
 namespace {
 
 using velmora::s64;
-using velmora::testing::OggSpec;
+using velmora::testing::OggParams;
 
 constexpr float kPi = 3.14159265f;
 
@@ -37,10 +37,10 @@ constexpr float kPi = 3.14159265f;
 std::vector<velmora::u8> TitleMusic() {
     static const float kNotes[] = {392.0f, 440.0f, 523.3f, 587.3f, 659.3f, 587.3f, 523.3f, 440.0f};
     static const float kBass[] = {98.0f, 130.8f, 110.0f, 146.8f};
-    OggSpec spec;
-    spec.frames = 32 * 13230;
-    spec.quality = 0.3f;
-    spec.sample = [](s64 f, velmora::s32 c) {
+    OggParams params;
+    params.frames = 32 * 13230;
+    params.quality = 0.3f;
+    params.sample = [](s64 f, velmora::s32 c) {
         s64 note = f / 13230;
         float t = static_cast<float>(f % 13230) / 44100.0f;
         float hz = kNotes[(note + (note / 8)) % 8];
@@ -49,16 +49,16 @@ std::vector<velmora::u8> TitleMusic() {
         float bass = 0.12f * std::sin(2.0f * kPi * kBass[(note / 8) % 4] * bt);
         return c == 0 ? lead + bass : 0.8f * lead + bass;
     };
-    return velmora::testing::MakeOgg(spec);
+    return velmora::testing::MakeOgg(params);
 }
 
 // Voice 1: a second and a half of voiced syllables, mono.
 std::vector<velmora::u8> Voice() {
-    OggSpec spec;
-    spec.channels = 1;
-    spec.frames = 66150;
-    spec.quality = 0.3f;
-    spec.sample = [](s64 f, velmora::s32) {
+    OggParams params;
+    params.channels = 1;
+    params.frames = 66150;
+    params.quality = 0.3f;
+    params.sample = [](s64 f, velmora::s32) {
         float t = static_cast<float>(f) / 44100.0f;
         float syllable = std::max(0.0f, std::sin(kPi * 5.0f * t));
         float pitch = 210.0f + 30.0f * std::sin(2.0f * kPi * 0.7f * t);
@@ -66,15 +66,15 @@ std::vector<velmora::u8> Voice() {
         for (int h = 1; h <= 5; ++h) v += std::sin(2.0f * kPi * pitch * h * t) / static_cast<float>(h);
         return 0.3f * syllable * v;
     };
-    return velmora::testing::MakeOgg(spec);
+    return velmora::testing::MakeOgg(params);
 }
 
 // Sound 2: two seconds of surf, the swell of filtered noise, looping as the
 // harbour's effect.
 std::vector<velmora::u8> Surf() {
-    OggSpec spec;
-    spec.frames = 88200;
-    spec.sample = [](s64 f, velmora::s32 c) {
+    OggParams params;
+    params.frames = 88200;
+    params.sample = [](s64 f, velmora::s32 c) {
         // A cheap hash for noise that is the same on every build.
         velmora::u32 x = static_cast<velmora::u32>(f * 2654435761u + static_cast<velmora::u32>(c) * 40503u);
         x ^= x >> 15;
@@ -84,21 +84,21 @@ std::vector<velmora::u8> Surf() {
         float t = static_cast<float>(f) / 44100.0f;
         return 0.12f * noise * (0.6f + 0.4f * std::sin(kPi * t));
     };
-    return velmora::testing::MakeOgg(spec);
+    return velmora::testing::MakeOgg(params);
 }
 
 // Sound 3: the keeper humming in the background, a slow low tune, mono.
 std::vector<velmora::u8> Humming() {
-    OggSpec spec;
-    spec.channels = 1;
-    spec.frames = 132300;
-    spec.sample = [](s64 f, velmora::s32) {
+    OggParams params;
+    params.channels = 1;
+    params.frames = 132300;
+    params.sample = [](s64 f, velmora::s32) {
         static const float kTune[] = {196.0f, 220.0f, 246.9f, 220.0f};
         float t = static_cast<float>(f) / 44100.0f;
         float hz = kTune[(f / 33075) % 4];
         return 0.15f * std::sin(2.0f * kPi * hz * t) * std::min(1.0f, 4.0f * t);
     };
-    return velmora::testing::MakeOgg(spec);
+    return velmora::testing::MakeOgg(params);
 }
 
 bool WriteSounds(const std::filesystem::path& folder) {

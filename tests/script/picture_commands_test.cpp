@@ -145,12 +145,18 @@ TEST_F(PictureCommands, BackgroundRows) {
         SceneFilterFlags.grey = 1;
         Run(c.lines);
         EXPECT_EQ(BackgroundId, c.id);
-        if (c.previous != -2) EXPECT_EQ(PreviousBackgroundId, c.previous);
-        if (c.tag != -2) EXPECT_EQ(BackgroundTag, c.tag);
+        if (c.previous != -2) {
+            EXPECT_EQ(PreviousBackgroundId, c.previous);
+        }
+        if (c.tag != -2) {
+            EXPECT_EQ(BackgroundTag, c.tag);
+        }
         EXPECT_EQ(ScreenBlanked, c.blanked);
         EXPECT_EQ(SceneFilterFlags.grey, 0) << "the filters go off with every background";
         EXPECT_EQ(PixelOf(kSurfaceMainBuf, 400, 300), c.pixel);
-        if (std::string(c.lines).rfind("cmd 25", 0) != 0) EXPECT_EQ(ShownAt(400, 300), c.pixel);
+        if (std::string(c.lines).rfind("cmd 25", 0) != 0) {
+            EXPECT_EQ(ShownAt(400, 300), c.pixel);
+        }
     }
 }
 

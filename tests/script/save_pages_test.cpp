@@ -128,7 +128,9 @@ TEST_F(SavePagesTest, ASlotSavedIntoAMissingPageLeavesTheRestUnwritten) {
         return true;
     };
     for (size_t at = 0; at < page.size(); ++at) {
-        if (untouched(at)) ASSERT_EQ(page[at], 0xFF) << "offset " << at;
+        if (untouched(at)) {
+            ASSERT_EQ(page[at], 0xFF) << "offset " << at;
+        }
     }
 
     EXPECT_EQ(SavePages.newest_page, 4);

@@ -50,7 +50,7 @@ long MemTell(void* data) { return static_cast<long>(static_cast<Memory*>(data)->
 
 }  // namespace
 
-std::vector<u8> MakeOgg(const OggSpec& spec) {
+std::vector<u8> MakeOgg(const OggParams& params) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     std::vector<u8> out;
@@ -58,7 +58,7 @@ std::vector<u8> MakeOgg(const OggSpec& spec) {
     // libvorbisenc keeps one block of its set-up for more than two channels.
     __lsan::ScopedDisabler keep;
 #endif
-    if (vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, spec.quality) != 0) {
+    if (vorbis_encode_init_vbr(&vi, params.channels, params.rate, params.quality) != 0) {
         vorbis_info_clear(&vi);
         return out;
     }
@@ -90,11 +90,11 @@ std::vector<u8> MakeOgg(const OggSpec& spec) {
         }
     };
     constexpr s64 kChunk = 4096;
-    for (s64 at = 0; at < spec.frames; at += kChunk) {
-        s64 n = std::min(kChunk, spec.frames - at);
+    for (s64 at = 0; at < params.frames; at += kChunk) {
+        s64 n = std::min(kChunk, params.frames - at);
         float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-        for (s32 c = 0; c < spec.channels; ++c) {
-            for (s64 i = 0; i < n; ++i) buffer[c][i] = spec.sample ? spec.sample(at + i, c) : 0.0f;
+        for (s32 c = 0; c < params.channels; ++c) {
+            for (s64 i = 0; i < n; ++i) buffer[c][i] = params.sample ? params.sample(at + i, c) : 0.0f;
         }
         vorbis_analysis_wrote(&vd, static_cast<int>(n));
         drain();
@@ -112,33 +112,33 @@ std::vector<u8> MakeOgg(const OggSpec& spec) {
 }
 
 std::vector<u8> ToneFramesOgg(s64 frames, s32 channels, float hz, float amplitude) {
-    OggSpec spec;
-    spec.channels = channels;
-    spec.frames = frames;
-    spec.sample = [=](s64 f, s32) { return amplitude * std::sin(2.0f * 3.14159265f * hz * static_cast<float>(f) / 44100.0f); };
-    return MakeOgg(spec);
+    OggParams params;
+    params.channels = channels;
+    params.frames = frames;
+    params.sample = [=](s64 f, s32) { return amplitude * std::sin(2.0f * 3.14159265f * hz * static_cast<float>(f) / 44100.0f); };
+    return MakeOgg(params);
 }
 
 std::vector<u8> ToneOgg(u32 ms, s32 channels, s32 rate, float hz, float amplitude) {
-    OggSpec spec;
-    spec.rate = rate;
-    spec.channels = channels;
-    spec.frames = static_cast<s64>(ms) * rate / 1000;
-    spec.sample = [=](s64 f, s32) {
+    OggParams params;
+    params.rate = rate;
+    params.channels = channels;
+    params.frames = static_cast<s64>(ms) * rate / 1000;
+    params.sample = [=](s64 f, s32) {
         return amplitude * std::sin(2.0f * 3.14159265f * hz * static_cast<float>(f) / static_cast<float>(rate));
     };
-    return MakeOgg(spec);
+    return MakeOgg(params);
 }
 
 std::vector<u8> RampOgg(s64 frames, s32 channels) {
-    OggSpec spec;
-    spec.channels = channels;
-    spec.frames = frames;
-    spec.quality = 0.5f;
-    spec.sample = [=](s64 f, s32) {
+    OggParams params;
+    params.channels = channels;
+    params.frames = frames;
+    params.quality = 0.5f;
+    params.sample = [=](s64 f, s32) {
         return -kRampSpan + 2.0f * kRampSpan * static_cast<float>(f) / static_cast<float>(frames);
     };
-    return MakeOgg(spec);
+    return MakeOgg(params);
 }
 
 s64 FrameOfRamp(s16 sample, s64 frames) {

@@ -11,7 +11,7 @@
 
 namespace velmora::testing {
 
-struct OggSpec {
+struct OggParams {
     s32 rate = 44100;
     s32 channels = 2;
     s64 frames = 22050;
@@ -19,7 +19,7 @@ struct OggSpec {
     std::function<float(s64 frame, s32 channel)> sample;
     float quality = 0.1f;
 };
-std::vector<u8> MakeOgg(const OggSpec& spec);
+std::vector<u8> MakeOgg(const OggParams& params);
 
 // A sine tone of `ms` milliseconds.
 std::vector<u8> ToneOgg(u32 ms, s32 channels = 2, s32 rate = 44100, float hz = 440.0f, float amplitude = 0.25f);

@@ -17,40 +17,17 @@
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
 #include "graphics/surfaces.h"
+#include "sprite_layers.h"
 
 namespace velmora {
 namespace {
+
+using namespace bench;
 
 constexpr s32 kW = 800;
 constexpr s32 kH = 600;
 constexpr s32 kSprites = 8;
 constexpr s32 kSpriteW = 400;
-
-double Seconds(const std::function<void()>& fn) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Put(const Image& image, s32 x, s32 y, u32 v) {
-    u8* p = ImageRow(image, y) + s64{x} * image.bytesPerPixel;
-    for (s32 i = 0; i < image.bytesPerPixel; ++i) p[i] = static_cast<u8>(v >> (8 * i));
-}
-
-// A standing figure: an opaque ellipse with a soft rim two pixels wide,
-// transparent around it, noisy colours.
-void PaintFigure(const Image& image, std::mt19937& rng) {
-    std::uniform_int_distribution<u32> colour(0, 0xFFFFFF);
-    const double cx = kSpriteW / 2.0, cy = kH * 0.6, rx = kSpriteW * 0.4, ry = kH * 0.45;
-    for (s32 y = 0; y < kH; ++y) {
-        for (s32 x = 0; x < kSpriteW; ++x) {
-            const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
-            const double edge = (1.0 - d) * rx * 128 + 128;
-            const u32 a = static_cast<u32>(std::clamp(edge, 0.0, 255.0));
-            Put(image, x, y, a << 24 | (a != 0 ? colour(rng) : 0));
-        }
-    }
-}
 
 // The scene as the engine holds it after a grey filter over eight sprites.
 struct Scene {
@@ -85,11 +62,6 @@ struct Scene {
     }
     ~Scene() { ResetGraphicsState(); }
 };
-
-pixman_image_t* Wrap(const Image& image, pixman_format_code_t format) {
-    return pixman_image_create_bits(format, image.width, image.height, reinterpret_cast<uint32_t*>(image.bits),
-                                    static_cast<int>(ImageStride(image.width, image.bytesPerPixel)));
-}
 
 // pixman draws into its own copy of the canvas in `format`.
 void BM_RedrawSceneRect_vs_PixmanLayers(benchmark::State& state, pixman_format_code_t format) {

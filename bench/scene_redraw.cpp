@@ -90,10 +90,7 @@ void BM_RedrawSceneRect_vs_PixmanLayers(benchmark::State& state, pixman_format_c
         benchmark::DoNotOptimize(main.bits);
         benchmark::DoNotOptimize(theirs.bits);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_us"] = ours / n * 1e6;
-    state.counters["pixman_us"] = pixman / n * 1e6;
-    state.counters["ratio"] = pixman > 0 ? ours / pixman : 0;
+    ReportVsPixman(state, ours, pixman);
     for (pixman_image_t* p : sprites) pixman_image_unref(p);
     pixman_image_unref(overlay);
     pixman_image_unref(bg);

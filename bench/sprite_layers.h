@@ -1,6 +1,7 @@
 // Pieces shared by the benchmarks that draw sprites over a backdrop beside
 // pixman: a stopwatch, a sprite figure, and our images seen by pixman.
 #pragma once
+#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -42,6 +43,15 @@ inline void PaintFigure(const Image& image, std::mt19937& rng) {
 inline pixman_image_t* Wrap(const Image& image, pixman_format_code_t format) {
     return pixman_image_create_bits(format, image.width, image.height, reinterpret_cast<uint32_t*>(image.bits),
                                     static_cast<int>(ImageStride(image.width, image.bytesPerPixel)));
+}
+
+// The counters of a run timed both ways: microseconds a frame each, and
+// ours / pixman (below 1 is faster).
+inline void ReportVsPixman(benchmark::State& state, double ours, double pixman) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_us"] = ours / n * 1e6;
+    state.counters["pixman_us"] = pixman / n * 1e6;
+    state.counters["ratio"] = pixman > 0 ? ours / pixman : 0;
 }
 
 }  // namespace velmora::bench

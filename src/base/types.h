@@ -29,4 +29,10 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+struct Size {
+    s32 width = 0;
+    s32 height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
 }  // namespace velmora

@@ -26,9 +26,6 @@ void ShowSystemInfo(platform::Hwnd) {}
 
 s32 CheckForUpdate(platform::Hwnd) { return 0; }
 
-s32 PreviousScreenMode = 0;
-s32 Direct3DActive = 0;
-
 char ExeVersionText[12];
 
 s32 EnterFullScreen(platform::Hwnd, s32 new_mode, s32) {

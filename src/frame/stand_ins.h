@@ -4,6 +4,7 @@
 // module arrives; callers then include the module's own header.
 #pragma once
 #include "base/types.h"
+#include "frame/screen_state.h"
 #include "platform/win_defs.h"
 
 namespace velmora {
@@ -34,10 +35,6 @@ void ShowSystemInfo(platform::Hwnd hwnd);
 
 // update check: 1 when a newer release is offered; none is yet
 s32 CheckForUpdate(platform::Hwnd hwnd);
-
-// screen modes and the presenter
-extern s32 PreviousScreenMode;
-extern s32 Direct3DActive;
 
 // system report: the program's file version, "%d.%d%d"
 extern char ExeVersionText[12];

@@ -21,11 +21,6 @@ constexpr s32 kComposeBackBuf = -2;  // with the mix flag: the 50% mix of mainbu
 // FillSurfaceRect's index for the main window itself.
 constexpr s32 kWindowSurface = 56;
 
-struct Size {
-    s32 width = 0;
-    s32 height = 0;
-};
-
 // Composes the rectangle into "virtualbuf", uploads and invalidates it (one
 // row taller, cut to the canvas) and, with `repaint`, paints it before
 // returning. 0 for an empty rectangle; else, with `repaint`, whether the

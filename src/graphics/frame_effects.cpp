@@ -9,7 +9,6 @@
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
@@ -210,7 +209,7 @@ void PlayFrameSequences(platform::Hwnd hwnd, s32 surface, s32 delay_a, s32 delay
 
 void RenderScatterFrame(const Image& source, const Image& destination, s32 width, s32 height, s32 radius) {
     if (!SharedSize(source, destination, &width, &height)) return;
-    g_scatter_seed = static_cast<u32>(CalendarSeconds());
+    g_scatter_seed = static_cast<u32>(platform::CalendarSeconds());
     const s32 r = ClampedRadius(radius);
     const s32 span = 2 * r + 1;
     const s64 ss = Stride(source), ds = Stride(destination);

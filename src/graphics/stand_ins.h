@@ -14,8 +14,4 @@ namespace velmora {
 // other subsystems' shares join here as they arrive.
 void ReleaseEngineImages(platform::Hwnd hwnd);
 
-// saves: the calendar time in seconds (stands in with the millisecond
-// clock's seconds, so that it is virtual on the headless backend)
-s64 CalendarSeconds();
-
 }  // namespace velmora

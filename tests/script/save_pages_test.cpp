@@ -19,6 +19,7 @@
 #include "frame/files.h"
 #include "frame/settings.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "script/commands.h"
@@ -153,6 +154,7 @@ TEST_F(SavePagesTest, ALoadedSlotGivesBackTheSavedState) {
     MessageWindowId = 1;
     ShakeMode = 2;
     CurrentBgmTrack = -1;
+    BlankColour = -1;  // as after the in-transition the load ends in
     std::vector<u8> log(kSnapshotPageLogSize, 0);
     std::memcpy(&log[kSnapshotPageTextOffset + 196], "page line", 9);
     std::memcpy(&log[kSnapshotRingTextOffset + 5 * 196], "ring line", 9);
@@ -216,8 +218,8 @@ TEST_F(SavePagesTest, TheSlotListShowsDatesAndCaptions) {
     // 0xFFFFFFFF is a valid unsigned time (2106): it converts.
     EXPECT_EQ(std::string(MessageLineText(4)).substr(0, 5), " 2/07");
     EXPECT_EQ(GetVarBits(7, 0x3FF), 0x7u);
-    EXPECT_EQ(SavePages.slot_filled[3], 0);
-    EXPECT_EQ(SavePages.slot_filled[1], 7);
+    EXPECT_EQ(SlotFilledFlags[3], 0);
+    EXPECT_EQ(SlotFilledFlags[1], 7);
     EXPECT_EQ(GetVarBits(254, 0x1Fu << 10), 2u);
 }
 

@@ -351,7 +351,8 @@ s32 ApplySnapshot(platform::Hwnd hwnd, const u8* s) {
     }
     if (Settings.bgv != 0) {
         for (s32 c = 4; c <= 6; ++c) {
-            if (saved[c].soundId != 0 && saved[c].soundId != -1 && saved[c].bgvState == 2) {
+            if (saved[c].soundId != 0 && saved[c].soundId != -1 && saved[c].bgvState == 2 &&
+                IsSpeakerVoiceEnabled(saved[c].speakerBits)) {
                 PlaySoundById(hwnd, saved[c].soundId, 1, 0, c);
             }
         }

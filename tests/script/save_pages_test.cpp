@@ -344,6 +344,10 @@ TEST_F(SavePagesTest, RefusedSlotsChangeNothing) {
         {"stack depth", 0, 1, kSnapStackDepth, 10, 2},
         {"stack scenario", 0, 1, kSnapStackScenarios, 2000, 2},
         {"write index", 0, 1, kSnapPageLog + kSnapshotWriteIndexOffset, 1024, 4},
+        {"scene background", 0, 1, kSnapSceneState + kSceneBackgroundId, -5, 2},
+        {"scene current window", 0, 1, kSnapSceneState + kSceneCurrentWindow, 16, 4},
+        {"scene visible window", 0, 1, kSnapSceneState + kSceneVisibleWindows, 40, 4},
+        {"scene movie", 0, 1, kSnapSceneState + kSceneMovie, -9, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

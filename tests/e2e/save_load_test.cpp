@@ -66,6 +66,7 @@ struct Log {
     std::vector<u32> loaded_scene;   // at the same page after the load of slot 1
     s32 saved_background = -2, loaded_background = -3;
     s32 loaded_track = -2;
+    MenuItemStates menus_after_load{0, 0, 0};
     bool music_playing = false;
     bool surf_looping = false;
     SoundChannelRecord hum;
@@ -194,6 +195,7 @@ private:
             g_log.loaded_scene = ScenePixels();
             g_log.loaded_background = BackgroundId;
             g_log.loaded_track = CurrentBgmTrack;
+            g_log.menus_after_load = MenuItemEnabled;
             g_log.music_playing = IsSoundPlaying(MainWindow, kMusicChannel) != 0;
             g_log.surf_looping = IsSoundLooping(MainWindow, kSurfChannel) != 0;
             g_log.hum = SoundChannelTable[kHumChannel];
@@ -294,6 +296,10 @@ TEST(SaveLoad, ASavedSceneComesBackWithItsPictureMusicAndLoopingSounds) {
                                                    Utf8ToSjis("　この灯りを消すか、守りつづけるかを」")};
     EXPECT_EQ(keeper.lines, keeper_lines);
     EXPECT_EQ(g_log.loaded_background, g_log.saved_background);
+    // The menus greyed during the load are offered again at the page.
+    EXPECT_EQ(g_log.menus_after_load.load, 1);
+    EXPECT_EQ(g_log.menus_after_load.save, 1);
+    EXPECT_EQ(g_log.menus_after_load.settings, 1);
     ASSERT_FALSE(g_log.saved_scene.empty());
     ASSERT_EQ(g_log.loaded_scene.size(), g_log.saved_scene.size());
     size_t differing = 0;

@@ -17,6 +17,7 @@
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/files.h"
+#include "frame/menus.h"
 #include "frame/settings.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
@@ -171,7 +172,12 @@ TEST_F(SavePagesTest, ALoadedSlotGivesBackTheSavedState) {
     VariableWords[99] = 1;
     ScriptCallStack.depth = 0;
     ResetPageBufferAndBacklog();
+    MenuItemEnabled = MenuItemStates{1, 1, 1};
     ASSERT_EQ(LoadFromSlot(platform::kNoWindow, 2, 1), 1);
+    // Load and Settings wait for the story to stand again; Save is left.
+    EXPECT_EQ(MenuItemEnabled.load, 0);
+    EXPECT_EQ(MenuItemEnabled.settings, 0);
+    EXPECT_EQ(MenuItemEnabled.save, 1);
     EXPECT_EQ(ScriptPosition.scenario, 60);
     EXPECT_EQ(ScriptPosition.label, 2);
     EXPECT_EQ(ScriptCallStack.depth, 2);

@@ -33,6 +33,7 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/system_save.h"
+#include "script/system_scenarios.h"
 #include "script/variables.h"
 #include "text/button_screen.h"
 #include "text/buttons.h"
@@ -180,7 +181,6 @@ void ListSlots() {
 
 bool InRange(s32 v, s32 low, s32 high) { return v >= low && v <= high; }
 
-constexpr s32 kSettingsScenario = 4;
 constexpr s32 kFirstStoryScenario = 48;
 
 void EnableMainMenuItem() {
@@ -328,8 +328,9 @@ s32 ApplySnapshot(platform::Hwnd hwnd, const u8* s) {
     const u8* scene = s + kSnapSceneState;
     RestoreSceneState(hwnd, scene);
 
-    // A story loaded outside the scene replay leaves the replay's way back.
-    if (scenario_before != kSettingsScenario && scenario >= kFirstStoryScenario) {
+    // A story put back from anywhere but the settings screen is no scene
+    // replay: the replay's way back goes.
+    if (scenario_before != kSettingsScreenScenario && scenario >= kFirstStoryScenario) {
         SceneReplayMode = 0;
         platform::DeleteMenu(MainMenu, kMenuFirstExtra, platform::MF_BYCOMMAND);
         platform::DeleteMenu(MainMenu, kMenuSecondExtra, platform::MF_BYCOMMAND);

@@ -286,6 +286,13 @@ void GrayStorageMenus() {
     MenuItemEnabled = MenuItemStates{0, 0, 0};
 }
 
+void GrayLoadAndSettingsMenus() {
+    EnableMenuItem(MainMenu, kMenuLoad, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(MainMenu, kMenuSettings, MF_BYCOMMAND | MF_GRAYED);
+    MenuItemEnabled.load = 0;
+    MenuItemEnabled.settings = 0;
+}
+
 s32 UpdateMenuItems(Hwnd hwnd, s32 save, s32 load, s32 settings, s32, s32 help, s32 exit, s32, s32) {
     bool storage = false;
     if (load != -1) {

@@ -52,6 +52,8 @@ void RedrawMenuBar();
 // 0 greys, -1 restores, any other value enables.
 void EnableGameMenus(s32 mode);
 void GrayStorageMenus();
+// A slot load in progress: Load and Settings greyed, Save left as it is.
+void GrayLoadAndSettingsMenus();
 // -1 leaves an item alone, 0 greys it, other values enable it; f and g have
 // no effect. Returns 1.
 s32 UpdateMenuItems(platform::Hwnd hwnd, s32 save, s32 load, s32 settings, s32 ignored, s32 help, s32 exit, s32 f,

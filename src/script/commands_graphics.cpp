@@ -22,6 +22,7 @@
 #include "script/command_state.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
+#include "script/save_pages.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/button_screen.h"

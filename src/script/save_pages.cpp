@@ -11,6 +11,7 @@
 #include "base/sjis.h"
 #include "frame/files.h"
 #include "frame/main_window.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
@@ -22,6 +23,7 @@
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/clock.h"
+#include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "script/command_state.h"
@@ -31,16 +33,21 @@
 #include "script/scenario.h"
 #include "script/stand_ins.h"
 #include "script/system_save.h"
+#include "script/system_scenarios.h"
 #include "script/variables.h"
+#include "text/button_screen.h"
 #include "text/buttons.h"
 #include "text/fonts.h"
+#include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
+#include "text/wait_indicator.h"
 
 namespace velmora {
 
 SavePagesState SavePages;
+u8 SlotFilledFlags[kSlotsPerPage] = {};
 s32 SaveExists = 0;
 u8 SaveCopySnapshot[kGameSnapshotSize];
 
@@ -135,7 +142,7 @@ void FormatSlotTexts(s32 i) {
     if (h.state == -1) {
         CopyText(date, sizeof SavePages.dates[i], "--/-- --:--");
         CopyText(caption, sizeof SavePages.captions[i], Utf8ToSjis("ＮＯ ＤＡＴＡ").c_str());
-        SavePages.slot_filled[i] = 0;
+        SlotFilledFlags[i] = 0;
         return;
     }
     char title[60];
@@ -158,7 +165,7 @@ void FormatSlotTexts(s32 i) {
     } else {
         std::snprintf(date, sizeof SavePages.dates[i], "%2u/%02u %02u:%02u", 1u, 0u, 0u, 0u);
     }
-    SavePages.slot_filled[i] = 7;
+    SlotFilledFlags[i] = 7;
     SetWordBits(kSlotsWord, 1u << i, true);
 }
 
@@ -173,6 +180,34 @@ void ListSlots() {
 }
 
 bool InRange(s32 v, s32 low, s32 high) { return v >= low && v <= high; }
+
+constexpr s32 kFirstStoryScenario = 48;
+
+void EnableMainMenuItem() {
+    platform::EnableMenuItem(MainMenu, kMenuMainMenu, platform::MF_BYCOMMAND | platform::MF_ENABLED);
+}
+
+// The windows that showed come back with the page each showed, except the
+// current one under an open choice box: the re-run opens that box again.
+void RestoreTextWindows(platform::Hwnd hwnd, const SavedTextWindows& saved) {
+    for (s32 i = 0; i < kTextWindowCount && saved.visible[i] != -1; ++i) {
+        const s32 id = saved.visible[i];
+        if (saved.choice_box_closed != 0 && id == saved.current) continue;
+        CurrentTextWindow = id;
+        LoadTextWindowPanels(hwnd, TextWindowTable[id].style, id);
+        RenderMessage(hwnd, saved.ring_index[id], kRenderFromLog);
+    }
+    if (CurrentVoiceId != -1) UpdateSystemButtons(hwnd, -1, -1, -1, -1, 1);
+    if (CurrentTextWindow != saved.current) {
+        CurrentTextWindow = saved.current;
+        LoadTextWindowPanels(hwnd, TextWindowTable[saved.current].style, saved.current);
+    }
+    if (saved.face != -1) {
+        FaceHiddenByBacklog = 0;
+        FaceMode = 1;
+        LoadFace(hwnd, saved.face);
+    }
+}
 
 // Shows a freshly saved slot's thumbnail where the save screen has it: the
 // first thumbnail button showing the slot (entry 10 as well), else the last
@@ -223,7 +258,7 @@ bool SavePagePath(s32 page, char* out, size_t size) {
     return JoinPath(out, size, SaveFolder, name);
 }
 
-void BuildSnapshot(platform::Hwnd, u8* destination) {
+void BuildSnapshot(platform::Hwnd hwnd, u8* destination) {
     std::vector<u8> work(kGameSnapshotSize, 0);
     u8* s = work.data();
     WriteS16(s + kSnapScenario, ScriptPosition.scenario);
@@ -240,6 +275,7 @@ void BuildSnapshot(platform::Hwnd, u8* destination) {
     SaveLocalVars(s);
     WritePageLogSnapshot(s + kSnapPageLog);
     WriteS32(s + kSnapShakeMode, ShakeMode);
+    SaveSceneState(hwnd, s + kSnapSceneState);
     std::memcpy(destination, s, kGameSnapshotSize);
 }
 
@@ -258,7 +294,7 @@ bool CheckSnapshot(const u8* s) {
     for (s32 c = 0; c < kSoundChannelCount; ++c) {
         if (ReadS32(s + kSnapSoundChannels + c * kSoundChannelRecordSize) < -1) return false;
     }
-    return true;
+    return CheckSceneState(s + kSnapSceneState);
 }
 
 s32 ApplySnapshot(platform::Hwnd hwnd, const u8* s) {
@@ -282,11 +318,24 @@ s32 ApplySnapshot(platform::Hwnd hwnd, const u8* s) {
     ScriptPosition.label_cursor = 1;
     ScriptPosition.pc = LookupLabel(label);
 
+    ResetSceneObjects(hwnd);
+    FreeButtonScreen();
+
     ReadPageLogSnapshot(s + kSnapPageLog);
     ShakeMode = ReadS32(s + kSnapShakeMode);
     ShakeStepTick = static_cast<s32>(platform::Milliseconds());
 
-    if (scenario_before != 4 && scenario >= 48) SceneReplayMode = 0;
+    const u8* scene = s + kSnapSceneState;
+    RestoreSceneState(hwnd, scene);
+
+    // A story put back from anywhere but the settings screen is no scene
+    // replay: the replay's way back goes.
+    if (scenario_before != kSettingsScreenScenario && scenario >= kFirstStoryScenario) {
+        SceneReplayMode = 0;
+        platform::DeleteMenu(MainMenu, kMenuFirstExtra, platform::MF_BYCOMMAND);
+        platform::DeleteMenu(MainMenu, kMenuSecondExtra, platform::MF_BYCOMMAND);
+        EnableMainMenuItem();
+    }
 
     for (s32 c = 2; c <= 6; ++c) StopSound(hwnd, c, 0);
     const s16 track = ReadS16(s + kSnapBgmTrack);
@@ -303,7 +352,8 @@ s32 ApplySnapshot(platform::Hwnd hwnd, const u8* s) {
     }
     if (Settings.bgv != 0) {
         for (s32 c = 4; c <= 6; ++c) {
-            if (saved[c].soundId != 0 && saved[c].soundId != -1 && saved[c].bgvState == 2) {
+            if (saved[c].soundId != 0 && saved[c].soundId != -1 && saved[c].bgvState == 2 &&
+                IsSpeakerVoiceEnabled(saved[c].speakerBits)) {
                 PlaySoundById(hwnd, saved[c].soundId, 1, 0, c);
             }
         }
@@ -311,7 +361,10 @@ s32 ApplySnapshot(platform::Hwnd hwnd, const u8* s) {
     ReadSoundChannelTable(s + kSnapSoundChannels);
 
     WaitCancelFlag = 0;
+    PageRingIndex = BacklogWriteIndex;
     ClickWaitState = 0;
+    HideWaitIndicator(hwnd, 1);
+    RestoreTextWindows(hwnd, ReadSavedTextWindows(scene));
     return 1;
 }
 
@@ -404,6 +457,7 @@ s32 LoadSlotFromFile(platform::Hwnd hwnd, s32 slot, const u8* page, size_t size,
     GameStarted = 1;
     ResetGameState(hwnd);
     WaitCancelFlag = 1;
+    GrayLoadAndSettingsMenus();
     std::memcpy(SaveCopySnapshot, snapshot, kGameSnapshotSize);
     SavePages.headers[slot] = header;
     SaveCaption = SaveCaptionState{};
@@ -411,6 +465,7 @@ s32 LoadSlotFromFile(platform::Hwnd hwnd, s32 slot, const u8* page, size_t size,
     CopyText(SaveCaption.title, sizeof SaveCaption.title, header.caption);
     SaveCaption.day_flag = header.day_flag;
     SavePages.carried_word = header.carried;
+    EnableMainMenuItem();
     CancelRequest = 0;
     ClickRequest = 0;
     ScriptSaveAllowed = 1;
@@ -515,6 +570,7 @@ s32 CmdSaveToSlot(platform::Hwnd hwnd, const CommandArgs& args) {
 
 void ResetSavePagesState() {
     SavePages = SavePagesState{};
+    for (u8& f : SlotFilledFlags) f = 0;
     SaveExists = 0;
     std::memset(SaveCopySnapshot, 0, sizeof SaveCopySnapshot);
 }

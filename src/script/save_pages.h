@@ -8,6 +8,7 @@
 #include "base/types.h"
 #include "platform/win_defs.h"
 #include "script/command_table.h"
+#include "script/scene_state.h"
 
 namespace velmora {
 
@@ -16,7 +17,6 @@ constexpr s32 kSlotsPerPage = 10;
 
 constexpr u32 kSlotHeaderSize = 204;
 constexpr u32 kGameSnapshotSize = 443664;
-constexpr u32 kSceneStateRecordSize = 32648;
 constexpr u32 kPageHeadersSize = kSlotsPerPage * kSlotHeaderSize;
 constexpr u32 kPageSnapshotsOffset = 0x7F8;
 constexpr u32 kThumbnailStripOffset = 0x43BA98;
@@ -63,13 +63,14 @@ struct SavePagesState {
     s32 newest_page = -1;   // -1 none
     s32 newest_slot = -1;
     s32 page_missing = 0;   // the page read for saving has no file yet
-    s32 slot_filled[kSlotsPerPage] = {};
     char dates[kSlotsPerPage][28] = {};
     char captions[kSlotsPerPage][258] = {};
     u16 carried_word = 0;       // what the last loaded slot held at 0x4A
     s32 menu_wait_at_entry = 0; // the menu wait when the save screen was entered
 };
 extern SavePagesState SavePages;
+// 7 for each slot of the page last read that holds a save, else 0.
+extern u8 SlotFilledFlags[kSlotsPerPage];
 // Some page file could be read.
 extern s32 SaveExists;
 

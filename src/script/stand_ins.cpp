@@ -92,7 +92,6 @@ s32 PlayMovieFile(platform::Hwnd, const char* path, s32 volume, s64) {
 }
 void LinkSliderToVolume(s32, s32) {}
 
-u8 SlotFilledFlags[kSlotsPerPage] = {};
 
 
 }  // namespace velmora

@@ -33,8 +33,6 @@ s32 PlayMovieFile(platform::Hwnd hwnd, const char* path, s32 volume, s64 positio
 // script buttons: a slider shows and sets a volume category
 void LinkSliderToVolume(s32 slider, s32 category);
 
-// save pages: 7 for each slot of the current page that holds a save, else 0
-extern u8 SlotFilledFlags[kSlotsPerPage];
 
 
 }  // namespace velmora

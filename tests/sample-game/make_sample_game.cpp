@@ -217,7 +217,7 @@ void AddTextPictures(std::vector<velmora::testing::PngPicture>* parts,
 
 // The story's pictures: the two backgrounds, the tall sky the story pans
 // over, the rule picture of its wipe, the friend's sprite and the lamp's
-// two-cell animation.
+// two-cell animation (dark, then lit).
 bool AddStoryPictures(const std::filesystem::path& folder, std::vector<velmora::testing::PngPicture>* parts,
                       std::vector<velmora::testing::PngPicture>* cgs) {
     using namespace velmora::testing;
@@ -230,6 +230,9 @@ bool AddStoryPictures(const std::filesystem::path& folder, std::vector<velmora::
     harbour.Fill(0, 400, 800, 600, kSampleNightSea);
     harbour.Fill(560, 180, 600, 400, kSampleTower);
     harbour.Fill(550, 160, 610, 180, kSampleTower);
+    // The lamp burns in the picture itself, so that the blink rests where a
+    // restored scene, drawn from the picture, shows it too.
+    harbour.Fill(kSampleLampX, kSampleLampY, kSampleLampX + 12, kSampleLampY + 12, kSampleLampLit);
     for (int i = 0; i < 40; ++i) harbour.Fill((i * 197) % 800, (i * 83) % 360, (i * 197) % 800 + 2, (i * 83) % 360 + 2,
                                               0xFFE0E0F0);
     Canvas dawn(800, 600);
@@ -264,7 +267,7 @@ bool AddStoryPictures(const std::filesystem::path& folder, std::vector<velmora::
     put(parts, kSampleSprite, friend_.png);
     const std::vector<velmora::u8> lamp =
         AnmEntryBytes({CellFrame(0, 20, kSampleLampX, kSampleLampY), CellFrame(1, 20, kSampleLampX, kSampleLampY)},
-                      {SolidCell(12, 12, kSampleLampLit & 0xFFFFFF), SolidCell(12, 12, kSampleLampDark & 0xFFFFFF)});
+                      {SolidCell(12, 12, kSampleLampDark & 0xFFFFFF), SolidCell(12, 12, kSampleLampLit & 0xFFFFFF)});
     return WriteAnimArchive((folder / "anim00.anm").string(), {lamp}, true);
 }
 

@@ -17,8 +17,10 @@
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/files.h"
+#include "frame/menus.h"
 #include "frame/settings.h"
 #include "graphics/surfaces.h"
+#include "graphics/transitions.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "script/commands.h"
@@ -153,6 +155,7 @@ TEST_F(SavePagesTest, ALoadedSlotGivesBackTheSavedState) {
     MessageWindowId = 1;
     ShakeMode = 2;
     CurrentBgmTrack = -1;
+    BlankColour = -1;  // as after the in-transition the load ends in
     std::vector<u8> log(kSnapshotPageLogSize, 0);
     std::memcpy(&log[kSnapshotPageTextOffset + 196], "page line", 9);
     std::memcpy(&log[kSnapshotRingTextOffset + 5 * 196], "ring line", 9);
@@ -169,7 +172,12 @@ TEST_F(SavePagesTest, ALoadedSlotGivesBackTheSavedState) {
     VariableWords[99] = 1;
     ScriptCallStack.depth = 0;
     ResetPageBufferAndBacklog();
+    MenuItemEnabled = MenuItemStates{1, 1, 1};
     ASSERT_EQ(LoadFromSlot(platform::kNoWindow, 2, 1), 1);
+    // Load and Settings wait for the story to stand again; Save is left.
+    EXPECT_EQ(MenuItemEnabled.load, 0);
+    EXPECT_EQ(MenuItemEnabled.settings, 0);
+    EXPECT_EQ(MenuItemEnabled.save, 1);
     EXPECT_EQ(ScriptPosition.scenario, 60);
     EXPECT_EQ(ScriptPosition.label, 2);
     EXPECT_EQ(ScriptCallStack.depth, 2);
@@ -216,8 +224,8 @@ TEST_F(SavePagesTest, TheSlotListShowsDatesAndCaptions) {
     // 0xFFFFFFFF is a valid unsigned time (2106): it converts.
     EXPECT_EQ(std::string(MessageLineText(4)).substr(0, 5), " 2/07");
     EXPECT_EQ(GetVarBits(7, 0x3FF), 0x7u);
-    EXPECT_EQ(SavePages.slot_filled[3], 0);
-    EXPECT_EQ(SavePages.slot_filled[1], 7);
+    EXPECT_EQ(SlotFilledFlags[3], 0);
+    EXPECT_EQ(SlotFilledFlags[1], 7);
     EXPECT_EQ(GetVarBits(254, 0x1Fu << 10), 2u);
 }
 
@@ -342,6 +350,10 @@ TEST_F(SavePagesTest, RefusedSlotsChangeNothing) {
         {"stack depth", 0, 1, kSnapStackDepth, 10, 2},
         {"stack scenario", 0, 1, kSnapStackScenarios, 2000, 2},
         {"write index", 0, 1, kSnapPageLog + kSnapshotWriteIndexOffset, 1024, 4},
+        {"scene background", 0, 1, kSnapSceneState + kSceneBackgroundId, -5, 2},
+        {"scene current window", 0, 1, kSnapSceneState + kSceneCurrentWindow, 16, 4},
+        {"scene visible window", 0, 1, kSnapSceneState + kSceneVisibleWindows, 40, 4},
+        {"scene movie", 0, 1, kSnapSceneState + kSceneMovie, -9, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

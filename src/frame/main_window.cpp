@@ -54,7 +54,6 @@ constexpr s32 kMainBuf = 0;
 constexpr s32 kVirtualBuf = 23;
 constexpr s32 kScrollBuf = 25;
 constexpr s32 kBacklogRows = 15;
-constexpr s32 kFirstBacklogRowItem = 1000;
 constexpr u32 kKeyV = 'V';
 constexpr u32 kKeyF4 = VK_F1 + 3;
 

@@ -56,6 +56,8 @@ namespace {
 constexpr s32 kLeave = -1;
 constexpr u32 kSaveLockedBit = 1u << 13;  // of word 247
 constexpr s32 kVoiceChannel = 1;
+// A row's voice loops when the player's voice-repeat option says so.
+constexpr s32 kLoopByVoiceRepeat = -1;
 constexpr s32 kLastPanelWindow = 13;
 constexpr u32 kRowHighlight = 0x3264C8FF;
 // The thumb in the parts sheet, and where the scroll bar draws it.
@@ -207,7 +209,7 @@ void PlayRowVoice(platform::Hwnd hwnd) {
     const s32 voice = g_memory.selected_voice;
     if (IsSoundLooping(hwnd, kVoiceChannel) != 0 && voice >= 0 && GetChannelSoundId(hwnd, kVoiceChannel) == voice) {
         StopSound(hwnd, kVoiceChannel, 0);
-    } else if (voice >= 0 && PlaySoundById(hwnd, voice, 0, 0, kVoiceChannel) != 0) {
+    } else if (voice >= 0 && PlaySoundById(hwnd, voice, kLoopByVoiceRepeat, 0, kVoiceChannel) > 0) {
         ClickRequest = 0;
         SystemButtonHover = -1;
     }
@@ -219,7 +221,7 @@ void ClickVoiceReplay(platform::Hwnd hwnd) {
     if (CurrentVoiceId == -1) return;
     if (VoiceLoopsAlone(hwnd)) {
         StopSound(hwnd, kVoiceChannel, 0);
-    } else if (PlaySoundById(hwnd, CurrentVoiceId, 0, 0, kVoiceChannel) != 0) {
+    } else if (PlaySoundById(hwnd, CurrentVoiceId, 0, 0, kVoiceChannel) > 0) {
         ClickRequest = 0;
     }
     UpdateSystemButtons(hwnd, kLeave, kLeave, kLeave, kLeave, 1);

@@ -379,7 +379,7 @@ sptr OnMouseButton(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
 
 void MoveModalPopup() {
     if (PopupState != 3 || !IsWindow(ModalWindow)) return;
-    Point p{PopupSurface.x, PopupSurface.y};
+    Point p = ScalePointToScreen(Point{PopupSurface.x, PopupSurface.y});
     if (!ClientToScreen(MainWindow, &p)) return;
     // An owned window stays above its owner, so only the place changes.
     SetWindowPos(ModalWindow, ZOrder::Keep, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

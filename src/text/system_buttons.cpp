@@ -448,8 +448,14 @@ s32 OnSystemButtonClick(platform::Hwnd hwnd) {
     const ButtonAction action = ActionOf(id);
     if (action == kNone && id != kRowVoiceButton) return 0;
     HideHint(hwnd, 0);
-    if (id == kRowVoiceButton) PlayRowVoice(hwnd);
-    else RunAction(hwnd, action);
+    if (id == kRowVoiceButton) {
+        PlayRowVoice(hwnd);
+    } else {
+        RunAction(hwnd, action);
+        // The press drew the button down; the release shows its new state
+        // even when no enable byte changed.
+        DrawPanelHover(hwnd, SystemButtonHover);
+    }
     return 1;
 }
 

@@ -48,6 +48,12 @@ public:
               ShowTextWindowOnTop(0) != 0;
         DrawPanelHover(MainWindow, -1);
         PresentRect(0, 0, kCanvasWidth, kCanvasHeight, 1);
+        // The hover path is live: the pointer over the save button finds it.
+        const SystemButtonPlace& save = SystemButtonPlaces[4];
+        Point p{save.x + save.w / 2, kWindowY + save.y + save.h / 2};
+        platform::ClientToScreen(MainWindow, &p);
+        platform::SetCursorPos(p.x, p.y);
+        ok_ = ok_ && UpdateHover(MainWindow) == 4;
     }
     bool ok() const { return ok_; }
 

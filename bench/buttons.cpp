@@ -9,19 +9,16 @@
 //   repaint, as a change of hover does.
 #include <benchmark/benchmark.h>
 
-#include "base/format.h"
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
-#include "frame/settings.h"
-#include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/scene_layers.h"
 #include "graphics/surfaces.h"
+#include "headless_engine.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "support/engine_env.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 
@@ -31,14 +28,9 @@ using namespace velmora;
 
 constexpr s32 kWindowY = 449;
 
-class Engine {
+class Engine : public bench::HeadlessEngine {
 public:
-    Engine() : env_(Options()) {
-        CopyText(GameFolder, sizeof GameFolder, env_.game_folder().c_str());
-        CopyText(DataFolder, sizeof DataFolder, env_.game_folder().c_str());
-        ok_ = CreateMainWindows() != 0;
-        for (s32 index : {kSurfaceMainBuf, kSurfaceBackBuf, kSurfaceVirtualBuf})
-            ok_ = ok_ && CreateSurface(MainWindow, 800, 600, 24, index) != 0;
+    Engine() {
         if (!ok_) return;
         platform::ShowWindow(MainWindow, platform::SW_SHOW);
         platform::SetActiveWindow(MainWindow);
@@ -55,16 +47,6 @@ public:
         platform::SetCursorPos(p.x, p.y);
         ok_ = ok_ && UpdateHover(MainWindow) == 4;
     }
-    bool ok() const { return ok_; }
-
-private:
-    static platform::HeadlessBackend::Options Options() {
-        platform::HeadlessBackend::Options o;
-        o.spin_limit = 0;
-        return o;
-    }
-    testing::EngineEnv env_;
-    bool ok_ = false;
 };
 
 Engine& TheEngine() {

@@ -88,6 +88,8 @@ struct HoverMemory {
     s32 selected_rows = 0;
     s32 selected_voice = -1;
     s32 thumb = -1;
+    // Rows whose band may differ from the pristine panel, one bit a row.
+    u32 marked_rows = 0;
 };
 HoverMemory g_memory;
 
@@ -137,6 +139,13 @@ bool SetPair(ButtonPair pair, s32 value) {
     const bool changed = SystemButtonEnable[pair.first] != v || SystemButtonEnable[pair.second] != v;
     SystemButtonEnable[pair.first] = SystemButtonEnable[pair.second] = v;
     return changed;
+}
+
+// Bits of the rows from `first` up to but not including `end`, within 0-31.
+u32 RowBits(s32 first, s32 end) {
+    u32 bits = 0;
+    for (s32 r = std::max(first, 0); r < std::min(end, 32); ++r) bits |= 1u << r;
+    return bits;
 }
 
 bool IsRowGroup(s32 item) { return item >= kFirstBacklogRowItem && item < kBacklogTrackAbove; }
@@ -513,16 +522,24 @@ void DrawBacklogHover(platform::Hwnd hwnd, s32 item) {
 }
 
 void HighlightBacklogRows(platform::Hwnd, s32 id, s32 rows, s32 present) {
-    const Rect band = RowBand(RowOf(id), rows);
+    const s32 row = RowOf(id);
+    const Rect band = RowBand(row, rows);
     FillImageRect(GetWindowImage(kBacklogWindow), band, kRowHighlight, BlendMode::Blend);
+    // The band reaches a third of a row into the one above.
+    g_memory.marked_rows |= RowBits(row - 1, row + rows);
     PresentPanelRect(kBacklogWindow, band, present);
 }
 
 void RestoreBacklogRows(platform::Hwnd, s32 id, s32 rows, s32 present) {
-    Rect band = RowBand(RowOf(id), rows);
+    const s32 row = RowOf(id);
+    // Bands never marked are as the pristine panel has them: a page change
+    // restores all 15 and need not compose them again.
+    if ((g_memory.marked_rows & RowBits(row - 1, row + rows + 1)) == 0) return;
+    Rect band = RowBand(row, rows);
     ++band.bottom;
     Blit(GetWindowImage(kBacklogWindow), Point{band.left, band.top}, GetPristinePanel(kBacklogWindow), band,
          BlendMode::Copy);
+    g_memory.marked_rows &= ~RowBits(row, row + rows);
     PresentPanelRect(kBacklogWindow, band, present);
 }
 

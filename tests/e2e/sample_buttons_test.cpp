@@ -5,14 +5,12 @@
 // itself; a second click switches it off.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/startup.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
-#include "platform/headless/headless.h"
+#include "sample_player.h"
 #include "script/scenario.h"
 #include "script/waits.h"
 #include "support/engine_env.h"
@@ -26,7 +24,6 @@
 namespace velmora {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace platform;
 
 // Window 0 stands at y 449; the auto button at x 515-544, y 7-32 of it.
@@ -50,45 +47,19 @@ u32 Shown(Point p) {
     return picture->pixels[static_cast<size_t>(p.y) * picture->width + p.x] & 0xFFFFFF;
 }
 
-class Pointer : public HeadlessBackend {
+class Pointer : public testing::SamplePlayer {
 public:
-    Pointer() : HeadlessBackend(Clock()) {}
-
-    void PollEvents(std::vector<RawEvent>& out) override {
-        if (PendingEvents() == 0 && !quit_) Act();
-        HeadlessBackend::PollEvents(out);
-    }
-
     Seen seen;
 
 private:
-    static Options Clock() {
-        Options o;
-        o.read_quantum = 1;
-        return o;
-    }
-
-    void Quit(u32 now) {
-        RawEvent quit;
-        quit.kind = RawEvent::Kind::Quit;
-        Schedule(now, quit);
-        quit_ = true;
-    }
-    void Click(u32 at, Point p) {
-        ScheduleButton(at, VK_LBUTTON, true, p.x, p.y);
-        ScheduleButton(at + 10, VK_LBUTTON, false, p.x, p.y);
-    }
-
-    void Act() {
+    void Act() override {
         const u32 now = Now();
         if (start_ == 0) start_ = now;
         if (now - start_ > 600000) return Quit(now);
         if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && !answered_) {
             answered_ = true;  // the title: start the story
-            ScheduleKey(now + 50, VK_DOWN, true);
-            ScheduleKey(now + 70, VK_DOWN, false);
-            ScheduleKey(now + 110, VK_RETURN, true);
-            ScheduleKey(now + 130, VK_RETURN, false);
+            Key(now + 50, VK_DOWN);
+            Key(now + 110, VK_RETURN);
             return;
         }
         const bool story_waits = ScriptPosition.scenario == 48 && ClickWaitState == 2 && IsTextWindowShown(0) != 0;
@@ -159,16 +130,11 @@ private:
     s32 page_ = -1;
     Point at_ = kAway;
     bool answered_ = false;
-    bool quit_ = false;
 };
 
 TEST(SampleButtons, ThePanelButtonsLightUnderThePointerAndSwitchAuto) {
     testing::EngineEnv env;
-    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
-    if (!fs::exists(game / "sall.snl")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
-    for (const fs::directory_entry& file : fs::directory_iterator(game))
-        fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename(),
-                      fs::copy_options::overwrite_existing);
+    if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Pointer pointer;
     SetBackend(&pointer);
     WinMain("");

@@ -405,23 +405,14 @@ protected:
         for (SoundChannelRecord& r : SoundChannelTable) r = SoundChannelRecord{};
         EXPECT_TRUE(testing::ReadyTestSounds(env.engine()));
         EXPECT_EQ(LoadSystemParts(MainWindow), 1);
-        Page({J("声なし")}, -1);
-        Page({J("声"), J("続き")}, 17);
-        Page({J("今")}, -1, false);
+        env.ShowPage({J("声なし")});
+        env.ShowPage({J("声"), J("続き")}, 17);
+        env.ShowPage({J("今")}, -1, false);
         BacklogStepUp(MainWindow);
         EXPECT_EQ(BacklogOpen, 1);
     }
     ~BacklogItemTest() override { GameStarted = 0; }
 
-    void Page(const std::vector<std::string>& lines, s32 voice, bool log = true) {
-        pages_.push_back(lines);
-        CurrentVoiceId = voice;
-        for (const std::string& s : pages_.back()) QueueMessageLine(kLinePlain, MessageLineRef::Engine(s.c_str()));
-        ShowMessage(MainWindow, 1, 0);
-        if (!log) return;
-        CommitPageToBacklog(MainWindow);
-        ResetWindowText(MainWindow, 0);
-    }
     // The pointer at a point of window 15's panel (at the canvas origin).
     static void PointAt(s32 x, s32 y) {
         Point p{x, y};
@@ -437,7 +428,6 @@ protected:
     static u32 Pristine(Point p) { return testing::PixelAt(TextStyleTable[2].pristinePanel, p.x, p.y); }
 
     testing::TextEnv env;
-    std::vector<std::vector<std::string>> pages_;
 };
 
 TEST_F(BacklogItemTest, VoicedRowsLightAndReplayAndTheBarHasZones) {

@@ -1,6 +1,7 @@
 // The system buttons of the sample game's message window, played on the
-// headless backend: in the story's first click wait the pointer rests on the
-// auto button, which lights, and leaves it, which dims it; a click switches
+// headless backend: in the story's first click wait (unread text, so skip is
+// greyed) the pointer rests on the auto button, which lights, and leaves it,
+// which dims it; a click switches
 // auto mode on (the button stays lit as on) and the story reads on by
 // itself; a second click switches it off.
 #include <gtest/gtest.h>
@@ -29,12 +30,15 @@ using namespace platform;
 // Window 0 stands at y 449; the auto button at x 515-544, y 7-32 of it.
 constexpr Point kAutoButton{529, 449 + 19};
 constexpr Point kAway{300, 300};
+// Inside the skip button's face.
+constexpr Point kSkipFace{500, 449 + 13};
 
 struct Seen {
     u32 resting = 0;  // the face where the pointer rests, 0x00RRGGBB
     u32 left = 0;     // after the pointer left
     u32 on = 0;       // after the click, auto mode on
     u32 off = 0;      // after the second click
+    u32 skip = 0;     // the skip button on the story's unread first page
     s32 hover_resting = -2;
     s32 auto_after_click = -1;
     s32 auto_after_second = -1;
@@ -84,6 +88,7 @@ private:
                 if (SystemButtonHover != 1 && !waited) return Tick(now);
                 seen.hover_resting = SystemButtonHover;
                 seen.resting = face;
+                seen.skip = Shown(kSkipFace);
                 MoveTo(now + 30, kAway);
                 return next(2);
             case 2:
@@ -145,6 +150,8 @@ TEST(SampleButtons, ThePanelButtonsLightUnderThePointerAndSwitchAuto) {
     // Opaque faces blended over the scene may lose a unit per channel.
     EXPECT_TRUE(testing::NearColour(s.resting, testing::kSheetFaces[1] & 0xFFFFFF));
     EXPECT_TRUE(testing::NearColour(s.left, testing::kSheetFaces[0] & 0xFFFFFF));
+    // Skip mode skips read text only, and the story is read for the first time.
+    EXPECT_TRUE(testing::NearColour(s.skip, testing::kSheetFaces[3] & 0xFFFFFF));
     EXPECT_EQ(s.auto_after_click, 1);
     EXPECT_TRUE(testing::NearColour(s.on, testing::kSheetFaces[2] & 0xFFFFFF));
     EXPECT_GE(s.pages_read_alone, 1);

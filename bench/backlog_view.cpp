@@ -18,6 +18,7 @@
 #include "frame/startup.h"
 #include "graphics/compose.h"
 #include "graphics/surfaces.h"
+#include "headless_engine.h"
 #include "platform/sdl/freetype_glyphs.h"
 #include "platform/windows.h"
 #include "script/message_queue.h"
@@ -34,14 +35,9 @@ namespace {
 
 using namespace velmora;
 
-class Engine {
+class Engine : public bench::HeadlessEngine {
 public:
-    Engine() : env_(Options()) {
-        CopyText(GameFolder, sizeof GameFolder, env_.game_folder().c_str());
-        CopyText(DataFolder, sizeof DataFolder, env_.game_folder().c_str());
-        ok_ = CreateMainWindows() != 0;
-        for (s32 index : {kSurfaceMainBuf, kSurfaceBackBuf, kSurfaceVirtualBuf})
-            ok_ = ok_ && CreateSurface(MainWindow, 800, 600, 24, index) != 0;
+    Engine() {
         source_ = platform::CreateFreeTypeGlyphSource();
         ok_ = ok_ && source_ != nullptr;
         if (!ok_) return;
@@ -67,18 +63,10 @@ public:
         BacklogStepUp(MainWindow);
         ok_ = ok_ && BacklogOpen != 0;
     }
-    bool ok() const { return ok_; }
 
 private:
-    static platform::HeadlessBackend::Options Options() {
-        platform::HeadlessBackend::Options o;
-        o.spin_limit = 0;
-        return o;
-    }
-    testing::EngineEnv env_;
     std::unique_ptr<platform::GlyphSource> source_;
     std::vector<std::string> lines_;
-    bool ok_ = false;
 };
 
 Engine& TheEngine() {

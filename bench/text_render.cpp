@@ -22,6 +22,7 @@
 #include "frame/startup.h"
 #include "graphics/compose.h"
 #include "graphics/surfaces.h"
+#include "headless_engine.h"
 #include "platform/sdl/freetype_glyphs.h"
 #include "platform/windows.h"
 #include "script/message_queue.h"
@@ -58,14 +59,9 @@ const PageText& Page() {
 
 // The engine as a message sees it: the main window over the surfaces, the
 // panels, window 0 current, FreeType glyphs.
-class Engine {
+class Engine : public bench::HeadlessEngine {
 public:
-    Engine() : env_(Options()) {
-        CopyText(GameFolder, sizeof GameFolder, env_.game_folder().c_str());
-        CopyText(DataFolder, sizeof DataFolder, env_.game_folder().c_str());
-        ok_ = CreateMainWindows() != 0;
-        for (s32 index : {kSurfaceMainBuf, kSurfaceBackBuf, kSurfaceVirtualBuf})
-            ok_ = ok_ && CreateSurface(MainWindow, 800, 600, 24, index) != 0;
+    Engine() {
         source_ = platform::CreateFreeTypeGlyphSource();
         ok_ = ok_ && source_ != nullptr;
         if (!ok_) return;
@@ -76,17 +72,9 @@ public:
         CurrentTextWindow = 0;
         ok_ = LoadTextWindowPanels(MainWindow, 0, 0) != 0;
     }
-    bool ok() const { return ok_; }
 
 private:
-    static platform::HeadlessBackend::Options Options() {
-        platform::HeadlessBackend::Options o;
-        o.spin_limit = 0;
-        return o;
-    }
-    testing::EngineEnv env_;
     std::unique_ptr<platform::GlyphSource> source_;
-    bool ok_ = false;
 };
 
 // Made once and kept to the end of the process: its tables must outlive

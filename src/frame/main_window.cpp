@@ -54,7 +54,6 @@ constexpr s32 kMainBuf = 0;
 constexpr s32 kVirtualBuf = 23;
 constexpr s32 kScrollBuf = 25;
 constexpr s32 kBacklogRows = 15;
-constexpr s32 kFirstBacklogRowItem = 1000;
 constexpr u32 kKeyV = 'V';
 constexpr u32 kKeyF4 = VK_F1 + 3;
 
@@ -380,7 +379,7 @@ sptr OnMouseButton(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
 
 void MoveModalPopup() {
     if (PopupState != 3 || !IsWindow(ModalWindow)) return;
-    Point p{PopupSurface.x, PopupSurface.y};
+    Point p = ScalePointToScreen(Point{PopupSurface.x, PopupSurface.y});
     if (!ClientToScreen(MainWindow, &p)) return;
     // An owned window stays above its owner, so only the place changes.
     SetWindowPos(ModalWindow, ZOrder::Keep, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

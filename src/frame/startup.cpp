@@ -506,7 +506,7 @@ void ResetGameState(platform::Hwnd hwnd) {
 
     UpdateSystemButtons(hwnd, -1, 1, -1, -1, -1);
     ScriptSaveAllowed = 1;
-    SaveButtonEnabled = 1;
+    SystemButtonEnable[4] = 1;
     ClickWaitState = 0;
     UnduckBgm(hwnd);
 }

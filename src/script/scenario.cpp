@@ -11,6 +11,7 @@
 #include "frame/os_services.h"
 #include "frame/settings.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 

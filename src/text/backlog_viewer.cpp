@@ -48,7 +48,6 @@ constexpr s32 kFirstRowItem = 1000;
 constexpr s32 kTrackAbove = 2000;
 constexpr s32 kTrackBelow = 2001;
 constexpr s32 kThumb = 2002;
-constexpr s32 kCloseBacklogButton = 20;
 
 s32 Shown() { return TextWindowTable[kBacklogWindow].pageRingIndex; }
 

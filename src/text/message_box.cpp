@@ -194,7 +194,8 @@ s32 OpenBox(Hwnd hwnd, const char* text, const KindRow& kind, bool modal) {
     if (DrawBox(text, kind) == 0) return 0;
     if (modal) {
         CopyPopupToModalSurface();
-        Point p{PopupSurface.x, PopupSurface.y};
+        // In the virtual full screen the box goes where the scaled canvas shows it.
+        Point p = ScalePointToScreen(Point{PopupSurface.x, PopupSurface.y});
         ClientToScreen(MainWindow, &p);
         ShowWindow(ModalWindow, SW_SHOW);
         SetWindowPos(ModalWindow, ZOrder::Top, p.x, p.y, PopupSurface.w, PopupSurface.h, SWP_NOACTIVATE);

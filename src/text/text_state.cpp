@@ -10,6 +10,7 @@
 #include "text/hover_hints.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
+#include "text/system_buttons.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 
@@ -34,6 +35,7 @@ void ResetTextState() {
     ResetWaitIndicator();
     ResetBacklogViewer();
     ResetHoverHints();
+    ResetSystemButtons();
 }
 
 }  // namespace velmora

@@ -20,6 +20,7 @@
 #include "text/fonts.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
+#include "text/system_buttons.h"
 
 namespace velmora {
 

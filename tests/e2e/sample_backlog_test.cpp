@@ -3,14 +3,12 @@
 // pages and the right button closes it again, back to the page it left.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/startup.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
-#include "platform/headless/headless.h"
+#include "sample_player.h"
 #include "script/scenario.h"
 #include "script/waits.h"
 #include "support/engine_env.h"
@@ -23,7 +21,6 @@
 namespace velmora {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace platform;
 
 struct Seen {
@@ -35,32 +32,12 @@ struct Seen {
     s32 page_after = -3;
 };
 
-class Reader : public HeadlessBackend {
+class Reader : public testing::SamplePlayer {
 public:
-    Reader() : HeadlessBackend(Clock()) {}
-
-    void PollEvents(std::vector<RawEvent>& out) override {
-        if (PendingEvents() == 0 && !quit_) Act();
-        HeadlessBackend::PollEvents(out);
-    }
-
     Seen seen;
 
 private:
-    static Options Clock() {
-        Options o;
-        o.read_quantum = 1;
-        return o;
-    }
-
-    void Quit(u32 now) {
-        RawEvent quit;
-        quit.kind = RawEvent::Kind::Quit;
-        Schedule(now, quit);
-        quit_ = true;
-    }
-
-    void Act() {
+    void Act() override {
         const u32 now = Now();
         if (start_ == 0) start_ = now;
         if (seen.closed || now - start_ > 600000) return Quit(now);
@@ -92,26 +69,15 @@ private:
             ScheduleWheel(now + 30, 120);
             return;
         }
-        ScheduleButton(now + 30, VK_LBUTTON, true, 400, 560);
-        ScheduleButton(now + 40, VK_LBUTTON, false, 400, 560);
+        Click(now + 30, Point{400, 560});
     }
-    void Key(u32 at, u32 vk) {
-        ScheduleKey(at, vk, true);
-        ScheduleKey(at + 20, vk, false);
-    }
-
     u32 start_ = 0;
     bool answered_ = false;
-    bool quit_ = false;
 };
 
 TEST(SampleBacklog, TheWheelOpensTheLogAndTheRightButtonClosesIt) {
     testing::EngineEnv env;
-    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
-    if (!fs::exists(game / "sall.snl")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
-    for (const fs::directory_entry& file : fs::directory_iterator(game))
-        fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename(),
-                      fs::copy_options::overwrite_existing);
+    if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Reader reader;
     SetBackend(&reader);
     WinMain("");

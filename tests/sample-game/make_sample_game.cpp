@@ -20,6 +20,7 @@
 #include "support/anim_entries.h"
 #include "support/archive_writer.h"
 #include "support/help_pictures.h"
+#include "support/interface_parts.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
 #include "support/scenario_assembler.h"
@@ -271,8 +272,8 @@ bool AddStoryPictures(const std::filesystem::path& folder, std::vector<velmora::
     return WriteAnimArchive((folder / "anim00.anm").string(), {lamp}, true);
 }
 
-// The game's own pictures, and the plain system parts (pall 40) and wipe-tile
-// source (gall 2) that the engine loads at start.
+// The game's own pictures, and the system-button sheet (pall 40) and the
+// wipe-tile source (gall 2) that the engine loads at start.
 bool WriteSamplePictures(const std::filesystem::path& folder) {
     using velmora::testing::SolidPicture;
     std::vector<velmora::testing::PngPicture> parts(41);
@@ -282,7 +283,7 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
         std::fprintf(stderr, "make_sample_game: cannot write the animation archive in %s\n", folder.c_str());
         return false;
     }
-    parts[40] = SolidPicture(64, 32, true, 0xFFC0C0C0);
+    parts[40] = velmora::testing::SystemButtonSheet();
     cgs[2] = SolidPicture(488, 8, false, 0xFFFFFF);
     if (!velmora::testing::WritePictureArchive((folder / "pall0.dat").string(), parts) ||
         !velmora::testing::WritePictureArchive((folder / "gall0.dat").string(), cgs)) {

@@ -378,5 +378,43 @@ TEST_F(SdlBackendTest, MenuStripSitsAboveTheCanvasAndBarsAndPopupsOverIt) {
     EXPECT_EQ(events[0].y, -15) << "a press on the strip lies above the client area";
 }
 
+
+// An owned window without a native window of its own (the message box's
+// popup) shows its picture over the owner's canvas where it lies, follows its
+// moves and goes when hidden.
+TEST_F(SdlBackendTest, OwnedPopupsAreDrawnOverTheirOwnersCanvas) {
+    SDL_Window* w = OpenMain();
+    ASSERT_NE(w, nullptr);
+    SDL_Renderer* renderer = SDL_GetRenderer(w);
+    auto pixel = [&](int x, int y) {
+        u32 p = 0;
+        SDL_Rect r{x, y, 1, 1};
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0) << SDL_GetError();
+        return p & 0xFFFFFF;
+    };
+    WindowView box;
+    box.style = WS_POPUP;
+    box.owner = kMain;
+    box.frame = box.client = Rect{300, 320, 340, 340};
+    backend_->WindowCreated(kPopup, box);
+    box.visible = true;
+    backend_->WindowChanged(kPopup, box);
+    EXPECT_EQ(backend_->NativeWindow(kPopup), nullptr);
+    // The box paints its lower half; the rest of its picture is black.
+    std::vector<u32> half(40 * 10, 0xFF336699u);
+    backend_->CanvasChanged(kPopup, Rect{0, 10, 40, 20}, half.data(), 40 * 4);
+    EXPECT_EQ(pixel(200, 210), 0x336699u);
+    EXPECT_EQ(pixel(239, 219), 0x336699u);
+    EXPECT_EQ(pixel(200, 205), 0u);
+    EXPECT_EQ(pixel(240, 210), 0u) << "nothing beyond the box";
+
+    box.frame = box.client = Rect{400, 320, 440, 340};
+    backend_->WindowChanged(kPopup, box);
+    EXPECT_EQ(pixel(300, 210), 0x336699u);
+    EXPECT_EQ(pixel(200, 210), 0u);
+    box.visible = false;
+    backend_->WindowChanged(kPopup, box);
+    EXPECT_EQ(pixel(300, 210), 0u);
+}
 }  // namespace
 }  // namespace velmora::platform

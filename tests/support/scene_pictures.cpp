@@ -58,7 +58,7 @@ const std::vector<std::vector<u8>>& InterfacePartEntries() {
                 out.push_back(filler);
             }
         }
-        out.push_back(PictureEntry(SolidPicture(64, 32, true, 0xFFC0C0C0)));
+        out.push_back(PictureEntry(SystemButtonSheet()));
         return out;
     }();
     return entries;

@@ -43,13 +43,7 @@ protected:
     // Shows a page in window 0; with `log` it goes into the ring as the
     // next page does.
     void Page(const std::vector<std::string>& lines, bool log = true, s32 voice = -1) {
-        pages_.push_back(lines);
-        CurrentVoiceId = voice;
-        for (const std::string& s : pages_.back()) QueueMessageLine(kLinePlain, MessageLineRef::Engine(s.c_str()));
-        ShowMessage(MainWindow, 1, 0);
-        if (!log) return;
-        CommitPageToBacklog(MainWindow);
-        ResetWindowText(MainWindow, 0);
+        env.ShowPage(lines, voice, log);
     }
     // `count` logged pages of three one-row lines, then the current page.
     void Pages(s32 count) {
@@ -75,7 +69,6 @@ protected:
     }
 
     testing::TextEnv env;
-    std::vector<std::vector<std::string>> pages_;
 };
 
 TEST_F(BacklogTest, OnePageDoesNotOpen) {

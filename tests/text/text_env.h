@@ -5,8 +5,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/format.h"
 #include "base/sjis.h"
@@ -19,9 +21,13 @@
 #include "graphics/surfaces.h"
 #include "platform/input.h"
 #include "platform/windows.h"
+#include "script/commands.h"
+#include "script/message_queue.h"
 #include "support/engine_env.h"
 #include "support/fake_glyphs.h"
 #include "support/text_recorder.h"
+#include "text/message_renderer.h"
+#include "text/page_buffer.h"
 #include "text/text_windows.h"
 
 namespace velmora::testing {
@@ -63,6 +69,19 @@ public:
     platform::HeadlessBackend& backend() { return env_.backend(); }
     FakeGlyphSource* fake() { return fake_.get(); }
 
+    // Shows a page of lines in the current window with `voice` as the
+    // current voice; with `log` it then goes into the ring as the next page
+    // does.
+    void ShowPage(const std::vector<std::string>& lines, s32 voice = -1, bool log = true) {
+        pages_.push_back(lines);
+        CurrentVoiceId = voice;
+        for (const std::string& s : pages_.back()) QueueMessageLine(kLinePlain, MessageLineRef::Engine(s.c_str()));
+        ShowMessage(MainWindow, 1, 0);
+        if (!log) return;
+        CommitPageToBacklog(MainWindow);
+        ResetWindowText(MainWindow, 0);
+    }
+
     // A left click `after` ms from now (down, then up 10 ms later) over the
     // canvas.
     void ClickIn(u32 after) {
@@ -81,6 +100,8 @@ private:
 
     EngineEnv env_;
     std::unique_ptr<FakeGlyphSource> fake_;
+    // The lines of the pages shown, which the queue points into.
+    std::deque<std::vector<std::string>> pages_;
 };
 
 }  // namespace velmora::testing

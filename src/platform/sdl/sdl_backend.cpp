@@ -68,6 +68,9 @@ SdlBackend::~SdlBackend() {
     for (auto& [hwnd, picture] : strips_) {
         if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
     }
+    for (auto& [hwnd, picture] : owned_) {
+        if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
+    }
     if (popup_.texture != nullptr) SDL_DestroyTexture(popup_.texture);
     for (auto& [hwnd, native] : natives_) DestroyNative(native);
     natives_.clear();
@@ -252,6 +255,7 @@ void SdlBackend::DestroyNative(Native& native) {
         }
     };
     for (auto& [hwnd, picture] : strips_) forget(picture);
+    for (auto& [hwnd, picture] : owned_) forget(picture);
     forget(popup_);
     if (native.canvas != nullptr) SDL_DestroyTexture(native.canvas);
     if (native.renderer != nullptr) SDL_DestroyRenderer(native.renderer);
@@ -309,10 +313,18 @@ void SdlBackend::WindowChanged(Hwnd hwnd, const WindowView& view) {
         Apply(*n, &before, view);
     } else if (view.top_level) {
         CreateNative(hwnd, view);
+    } else if (owned_.count(hwnd) != 0) {
+        // Shown, hidden or moved over its owner.
+        PresentFor(hwnd);
     }
 }
 
 void SdlBackend::WindowDestroyed(Hwnd hwnd) {
+    if (auto it = owned_.find(hwnd); it != owned_.end()) {
+        if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+        owned_.erase(it);
+        PresentFor(hwnd);
+    }
     views_.erase(hwnd);
     if (Native* n = Find(hwnd)) {
         DestroyNative(*n);
@@ -426,7 +438,30 @@ void SdlBackend::PresentCanvas(Hwnd hwnd) {
 }
 
 void SdlBackend::CanvasChanged(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) {
-    if (UpdateCanvas(hwnd, rect, pixels, pitch)) PresentCanvas(hwnd);
+    if (Find(hwnd) != nullptr) {
+        if (UpdateCanvas(hwnd, rect, pixels, pitch)) PresentCanvas(hwnd);
+        return;
+    }
+    // An owned window's picture is kept whole and drawn over its owner.
+    auto v = views_.find(hwnd);
+    if (v == views_.end() || v->second.owner == kNoWindow || pixels == nullptr) return;
+    const Rect& c = v->second.client;
+    const s32 w = c.right - c.left, h = c.bottom - c.top;
+    if (w <= 0 || h <= 0) return;
+    MenuPicture& p = owned_[hwnd];
+    if (p.place.right - p.place.left != w || p.place.bottom - p.place.top != h) {
+        p.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+    }
+    p.place = Rect{c.left, c.top, c.left + w, c.top + h};
+    const Rect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, w), std::min(rect.bottom, h)};
+    for (s32 y = r.top; y < r.bottom; ++y) {
+        const u32* in = reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(pixels) +
+                                                     static_cast<ptrdiff_t>(y - rect.top) * pitch) +
+                        (r.left - rect.left);
+        std::copy(in, in + (r.right - r.left), p.pixels.begin() + static_cast<ptrdiff_t>(y) * w + r.left);
+    }
+    p.dirty = true;
+    PresentFor(hwnd);
 }
 
 void SdlBackend::Present(Native& n) {
@@ -474,6 +509,16 @@ void SdlBackend::DrawMenuPictures(Native& n) {
         SDL_Rect dst{p.place.left - client.left, p.place.top - client.top + n.strip, w, h};
         SDL_RenderCopy(n.renderer, p.texture, nullptr, &dst);
     };
+    // Owned windows over the canvas, the newest on top as the core orders
+    // them for input; menus above all.
+    for (auto& [hwnd, picture] : owned_) {
+        auto v = views_.find(hwnd);
+        if (v == views_.end() || !v->second.visible || v->second.minimised || v->second.owner != self) continue;
+        const Rect& c = v->second.client;
+        const s32 w = picture.place.right - picture.place.left, h = picture.place.bottom - picture.place.top;
+        picture.place = Rect{c.left, c.top, c.left + w, c.top + h};
+        draw(picture);
+    }
     for (auto& [hwnd, picture] : strips_) {
         auto v = views_.find(hwnd);
         if (v == views_.end() || !v->second.visible) continue;

@@ -103,6 +103,9 @@ private:
     std::map<Hwnd, WindowView> views_;  // every window, for owner chains
     std::map<Hwnd, Native> natives_;
     std::map<Hwnd, MenuPicture> strips_;
+    // Owned windows without a native window of their own (the message box's
+    // "Modal" popup): their pictures, drawn over the owner's canvas.
+    std::map<Hwnd, MenuPicture> owned_;
     MenuPicture popup_;
     Hwnd popup_owner_ = kNoWindow;
     ModifierPairs modifiers_;

@@ -11,6 +11,9 @@
 
 namespace velmora::platform {
 
+class HttpClient;
+enum class ClipboardStep : u8 { Alloc, Lock, Open, Empty, Set };
+
 // One raw input or window event, as the machine reports it. Coordinates are
 // client coordinates of `hwnd`.
 struct RawEvent {
@@ -139,6 +142,19 @@ public:
     virtual void JoinSoundWorker() {}
     // A failure scripted for a sound device call (the test backend).
     virtual bool SoundCallFails(SoundCall) { return false; }
+
+    // What the system report names: the names of the sound output devices,
+    // and the video and render drivers in use (UTF-8; empty when unknown).
+    virtual std::vector<std::string> SoundOutputDevices() { return {}; }
+    virtual std::string VideoDriverName() { return {}; }
+
+    // The clipboard (clipboard.h keeps its steps): a failure scripted for a
+    // step (the test backend), and the text put on it, UTF-8.
+    virtual bool ClipboardStepFails(ClipboardStep) { return false; }
+    virtual bool SetClipboardText(const std::string&) { return false; }
+
+    // The HTTP client (http.h); none when the machine has no network.
+    virtual HttpClient* Http() { return nullptr; }
 };
 
 // The backend chosen at start-up (tests install a headless one).

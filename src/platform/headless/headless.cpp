@@ -215,6 +215,29 @@ s32 HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
     return answer;
 }
 
+bool HeadlessBackend::ClipboardStepFails(ClipboardStep step) {
+    auto it = clipboard_failures_.find(step);
+    if (it == clipboard_failures_.end() || it->second == 0) return false;
+    it->second -= 1;
+    return true;
+}
+
+bool HeadlessBackend::SetClipboardText(const std::string& utf8) {
+    clipboard_texts_.push_back(utf8);
+    return true;
+}
+
+bool ScriptedHttp::Get(const HttpRequest& request, HttpReply* reply) {
+    requests_.push_back(request);
+    if (answers_.empty()) return false;
+    Answer a = answers_.front();
+    answers_.pop_front();
+    if (!a.replied) return false;
+    reply->status = a.status;
+    reply->body = a.body.substr(0, request.max_body);
+    return true;
+}
+
 bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv, const std::string& folder) {
     launches_.push_back(Launch{argv, folder, false});
     return launch_result_;

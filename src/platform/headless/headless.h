@@ -8,8 +8,31 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/http.h"
 
 namespace velmora::platform {
+
+// HTTP answered from a script: each GET takes the next answer; with none left
+// no reply comes. Every request is recorded.
+class ScriptedHttp : public HttpClient {
+public:
+    struct Answer {
+        bool replied = true;
+        long status = 200;
+        std::string body;
+    };
+    void Queue(const Answer& answer) { answers_.push_back(answer); }
+    void set_attempt_result(bool ok) { attempt_ok_ = ok; }
+    const std::vector<HttpRequest>& Requests() const { return requests_; }
+
+    bool AttemptConnect() override { return attempt_ok_; }
+    bool Get(const HttpRequest& request, HttpReply* reply) override;
+
+private:
+    std::deque<Answer> answers_;
+    std::vector<HttpRequest> requests_;
+    bool attempt_ok_ = true;
+};
 
 class HeadlessBackend : public Backend {
 public:
@@ -111,6 +134,24 @@ public:
 
     u64 polls() const { return polls_; }
 
+    // What the system report asks of the machine.
+    std::vector<std::string> SoundOutputDevices() override { return sound_devices_; }
+    std::string VideoDriverName() override { return video_driver_; }
+    void set_sound_devices(std::vector<std::string> names) { sound_devices_ = std::move(names); }
+    void set_video_driver(std::string name) { video_driver_ = std::move(name); }
+
+    // The clipboard: the texts set, in order (UTF-8); the next `times` tries
+    // of a step fail.
+    bool ClipboardStepFails(ClipboardStep step) override;
+    bool SetClipboardText(const std::string& utf8) override;
+    void FailClipboardStep(ClipboardStep step, u32 times = 1) { clipboard_failures_[step] += times; }
+    const std::vector<std::string>& ClipboardTexts() const { return clipboard_texts_; }
+
+    // HTTP: the script, unless a test hands in a client of its own.
+    HttpClient* Http() override { return http_override_ != nullptr ? http_override_ : &http_; }
+    ScriptedHttp& http() { return http_; }
+    void set_http_client(HttpClient* client) { http_override_ = client; }
+
     // Audio: while open, the output mixes exactly the frames virtual time has
     // passed, in pulls of at most 10 ms, into the capture (interleaved stereo
     // at the device rate). The worker runs one round per 100 ms slept.
@@ -178,6 +219,13 @@ private:
     u64 worker_rounds_ = 0;
     bool in_round_ = false;
     std::map<SoundCall, u32> sound_failures_;
+
+    std::vector<std::string> sound_devices_;
+    std::string video_driver_;
+    std::map<ClipboardStep, u32> clipboard_failures_;
+    std::vector<std::string> clipboard_texts_;
+    ScriptedHttp http_;
+    HttpClient* http_override_ = nullptr;
 };
 
 }  // namespace velmora::platform

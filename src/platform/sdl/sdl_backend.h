@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/sdl/curl_http.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 
@@ -56,6 +57,13 @@ public:
     void PresentCanvas(Hwnd hwnd);
     // The shared window picture changed: show the rectangle at once.
     void CanvasChanged(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) override;
+
+    // For the system report, the clipboard and the update check
+    // (sdl_system_info.cpp).
+    std::vector<std::string> SoundOutputDevices() override;
+    std::string VideoDriverName() override;
+    bool SetClipboardText(const std::string& utf8) override;
+    HttpClient* Http() override;
 
     // The native window of a window, or null (popups have none).
     SDL_Window* NativeWindow(Hwnd hwnd) const;
@@ -110,6 +118,7 @@ private:
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* wait_ = nullptr;
     SdlAudio audio_;
+    std::unique_ptr<CurlHttp> http_;
 };
 
 // Starts SDL video and returns the backend, or nullptr when video cannot start.

@@ -134,6 +134,37 @@ protected:
     platform::KernelName kernel{"Linux", "6.1.0-test", "x86_64"};
 };
 
+TEST_F(SystemInfoTest, OsTextFromTheReleaseFileOrTheKernel) {
+    const platform::KernelName none;
+    const struct {
+        const char* etc;      // nullptr: no such file
+        const char* usr_lib;
+        const char* proc;
+        const platform::KernelName* kernel;
+        const char* text;
+    } cases[] = {
+        {"NAME=Testix\nVERSION='3 (x)'\n", nullptr, nullptr, &kernel, "Testix 3 (x) Linux 6.1.0-test x86_64"},
+        {nullptr, "PRETTY_NAME=\"Other \\\"OS\\\"\"\n", nullptr, &kernel, "Other \"OS\" Linux 6.1.0-test x86_64"},
+        {nullptr, nullptr, "Linux version 6.1.0-test (builder@host) (gcc 12) #1 SMP\n", &none,
+         "Linux version 6.1.0-test"},
+        {"ID=testix\n", nullptr, nullptr, &kernel, "Linux 6.1.0-test x86_64"},
+        {nullptr, nullptr, nullptr, &none, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::filesystem::remove_all(root + "/etc");
+        std::filesystem::remove_all(root + "/usr");
+        std::filesystem::remove_all(root + "/proc");
+        if (c.etc != nullptr) Write("etc/os-release", c.etc);
+        if (c.usr_lib != nullptr) Write("usr/lib/os-release", c.usr_lib);
+        if (c.proc != nullptr) Write("proc/version", c.proc);
+        platform::SetKernelNameForTest(c.kernel);
+        EXPECT_EQ(platform::OsDescription(), c.text);
+    }
+    // With nothing to tell, the report says the check was not possible.
+    EXPECT_EQ(Report().rfind(Sjis("使用OS\t\tOSチェック不能\r\n"), 0), 0u);
+}
+
 TEST_F(SystemInfoTest, FileProbeRowsAndTheDiagnosticsAnswer) {
     const platform::DeviceDescription no_service;  // not available: the file probe answers
     platform::SetDeviceDescriptionForTest(&no_service);

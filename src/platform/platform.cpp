@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/canvas.h"
+#include "platform/dialogs.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/menus.h"
@@ -20,6 +21,7 @@ void ResetPlatform() {
     ResetCanvas();
     ReleaseSoundDevice();
     ResetMenus();
+    ResetDialogs();
 }
 
 }  // namespace velmora::platform

@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/device_info.h"
+#include "platform/dialogs.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/menus.h"
@@ -24,6 +25,7 @@ void ResetPlatform() {
     ResetMenus();
     ResetClipboard();
     ResetDeviceInfo();
+    ResetDialogs();
 }
 
 }  // namespace velmora::platform

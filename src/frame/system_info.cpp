@@ -17,6 +17,7 @@
 #include "frame/stand_ins.h"
 #include "platform/clipboard.h"
 #include "platform/device_info.h"
+#include "platform/dialogs.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -152,10 +153,6 @@ bool RowHolds(const FileRow& row, u64 version) {
 
 const char* InstallModeText() {
     return InstallMode >= 0 && InstallMode <= 2 ? TheTexts().install_modes[InstallMode].c_str() : "";
-}
-
-void ShowReportDialog() {
-    // TODO(dialog model): dialog 335 on the platform dialog model.
 }
 
 }  // namespace
@@ -320,16 +317,30 @@ void ShowSystemInfo(platform::Hwnd hwnd) {
                root.c_str(), free_text, GameVersionLabel, ExeVersionText, ScenarioDateText, version, status, devices);
     UpdateCursor(hwnd, platform::kNoCursor);
 
-    ShowReportDialog();
+    platform::DialogBoxParam(kSystemInfoDialog, MainWindow, SystemInfoDialogProc, 0);
     // The Enter that closed the dialog is not the game's.
     KeyLatches.enter = 0;
 }
 
 platform::sptr SystemInfoDialogProc(platform::Hwnd dialog, u32 message, platform::uptr wparam, platform::sptr) {
-    (void)dialog;
-    (void)message;
-    (void)wparam;
-    return 0;
+    switch (message) {
+        case platform::WM_INITDIALOG:
+            platform::SendDlgItemMessage(dialog, kReportEditId, platform::WM_SETTEXT, 0,
+                                         reinterpret_cast<platform::sptr>(SystemReportText));
+            return 1;
+        case platform::WM_COMMAND:
+            switch (static_cast<u32>(wparam & 0xFFFF)) {
+                case platform::IDOK: platform::EndDialog(dialog, 1); break;
+                // The report as gathered, whatever was typed into the edit.
+                case kCopyButtonId: CopyTextToClipboard(dialog, SystemReportText); break;
+                default: break;
+            }
+            return 1;
+        case platform::WM_CLOSE:
+            platform::EndDialog(dialog, 1);
+            return 1;
+        default: return 0;
+    }
 }
 
 void CopyTextToClipboard(platform::Hwnd owner, const char* text) {

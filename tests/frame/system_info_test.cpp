@@ -24,13 +24,18 @@
 #include "frame/screen_state.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "frame/startup.h"
 #include "frame/system_info.h"
 #include "platform/clipboard.h"
 #include "platform/device_info.h"
+#include "platform/dialogs.h"
+#include "platform/windows.h"
 #include "platform/input.h"
 #include "platform/paths.h"
 #include "script/scenario.h"
+#include "support/call_later.h"
 #include "support/engine_env.h"
+#include "support/fake_glyphs.h"
 
 namespace velmora {
 namespace {
@@ -96,8 +101,14 @@ protected:
         CopyText(DiscDataFolder, sizeof DiscDataFolder, "/media/disc/data");
         InstallMode = 1;
         ScriptPosition.scenario = -1;
+        // The dialog opens over the game's window.
+        ASSERT_EQ(CreateMainWindows(), 1);
+        platform::ShowWindow(MainWindow, platform::SW_SHOW);
+        platform::SetActiveWindow(MainWindow);
     }
     void TearDown() override {
+        platform::DestroyWindow(MainWindow);
+        MainWindow = platform::kNoWindow;
         Direct3DActive = 0;
         TileSize = Size{};
         g_files.clear();
@@ -109,11 +120,18 @@ protected:
         std::ofstream(root + "/" + name, std::ios::binary) << bytes;
     }
 
-    // Answers the question with Yes and returns the report.
+    // Answers the question with Yes, closes the dialog with Enter and
+    // returns the report.
     std::string Report() {
         env->QueueBoxAnswer(platform::IDYES);
+        PressEnter(env->Now() + 50);
         ShowSystemInfo(MainWindow);
+        EXPECT_EQ(platform::ActiveDialog(), platform::kNoWindow);
         return SystemReportText;
+    }
+    void PressEnter(u32 at) {
+        env->ScheduleKey(at, platform::VK_RETURN, true);
+        env->ScheduleKey(at + 10, platform::VK_RETURN, false);
     }
 
     static std::string Display(int n, const std::string& name, const std::string& chip, const std::string& vram,
@@ -130,6 +148,7 @@ protected:
     }
 
     testing::EngineEnv env;
+    testing::FakeGlyphSource glyphs;
     std::string root;
     platform::KernelName kernel{"Linux", "6.1.0-test", "x86_64"};
 };
@@ -381,6 +400,48 @@ TEST_F(SystemInfoTest, CopyToTheClipboardStepByStep) {
     ASSERT_EQ(env->ClipboardTexts().size(), 1u);
     EXPECT_EQ(env->ClipboardTexts()[0], "使用OS\t\tテスト\r\n");
     EXPECT_EQ(platform::ClipboardText(), SystemReportText);
+}
+
+std::string g_edit_before, g_edit_after;
+
+std::string EditText() {
+    char text[kSystemReportRoom + 64];
+    platform::GetDlgItemText(platform::ActiveDialog(), kReportEditId, text, sizeof text);
+    return text;
+}
+void ReadTheEditAfter() { g_edit_after = EditText(); }
+void ReadTheEditBefore() {
+    g_edit_before = EditText();
+    testing::Later(40, &ReadTheEditAfter);
+}
+
+TEST_F(SystemInfoTest, TheDialogShowsTheReportAndCopiesItAsGathered) {
+    env->QueueBoxAnswer(platform::IDYES);
+    const u32 t = env->Now();
+    env->ScheduleText(t + 30, "typed");
+    testing::Later(10, &ReadTheEditBefore);
+    env->ScheduleDialogClick(t + 100, kCopyButtonId);
+    // Back in the edit, Enter is the default button's (on the copy button it
+    // would copy again).
+    env->ScheduleDialogClick(t + 150, kReportEditId);
+    PressEnter(t + 200);
+    KeyLatches.enter = 1;
+    ShowSystemInfo(MainWindow);
+
+    const std::string report = SystemReportText;
+    EXPECT_EQ(report.rfind(Sjis("使用OS\t\tTestix"), 0), 0u);
+    // The edit showed the report and took what was typed...
+    EXPECT_EQ(g_edit_before, report);
+    EXPECT_NE(g_edit_after, report);
+    EXPECT_NE(g_edit_after.find("typed"), std::string::npos);
+    // ...but the copy is the report as it was gathered.
+    ASSERT_EQ(env->ClipboardTexts().size(), 1u);
+    EXPECT_EQ(env->ClipboardTexts()[0], SjisToUtf8(report));
+    EXPECT_EQ(platform::ClipboardText(), report);
+    EXPECT_EQ(env->Boxes().back().request.text_utf8, "クリップボードへデータをセットしました。");
+    // Enter closed it, and the game does not see that Enter.
+    EXPECT_EQ(platform::ActiveDialog(), platform::kNoWindow);
+    EXPECT_EQ(KeyLatches.enter, 0);
 }
 
 }  // namespace

@@ -269,7 +269,8 @@ protected:
 const std::vector<const char*> kTitlePage = {"#1夜明けの灯台", "#1～　小さな港のものがたり　～"};
 const std::vector<const char*> kTitleRows = {"はじめから", "まえがきを読む"};
 const std::vector<const char*> kForeword = {"これはエンジンの見本として書かれた、短いお話です。",
-                                            "クリックで読み進み、選択肢では行き先を選んでください。"};
+                                            "クリックで読み進み、選択肢では行き先を選んでください。",
+                                            "ヘルプの「情報」で、起動情報を見られます。"};
 const std::vector<std::vector<const char*>> kStoryPages = {
     {"夜の港に、ひとつだけ[とうだい]灯台の灯りがともっていた。", "潮の匂いが、[みなとまち]｢湊町｣の石畳をぬらしている。"},
     {"【ヴェルモラ】", "「今夜も灯りは消えないね。?K……シダレ、聞こえる？」"},

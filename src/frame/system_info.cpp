@@ -35,6 +35,8 @@
 
 namespace velmora {
 
+static_assert(sizeof(VELMORA_GAME_VERSION_LABEL) <= 12, "the game's release label has at most 11 characters");
+
 char SystemReportText[kSystemReportRoom];
 char DeviceListText[kDeviceListRoom];
 char ExeVersionText[12];

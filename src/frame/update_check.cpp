@@ -21,6 +21,8 @@
 
 namespace velmora {
 
+static_assert(sizeof(VELMORA_DOWNLOAD_BASE_URL) <= 260, "the download folder's URL has at most 259 characters");
+
 char DownloadBaseUrl[260] = VELMORA_DOWNLOAD_BASE_URL;
 
 namespace {

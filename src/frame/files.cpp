@@ -118,6 +118,13 @@ s64 GetGameFileSize(GameFile file) {
     return st.st_size;
 }
 
+s32 GetGameFileWriteTime(GameFile file, s64* seconds) {
+    struct stat st;
+    if (file < 0 || ::fstat(file, &st) != 0) return 0;
+    *seconds = static_cast<s64>(st.st_mtime);
+    return 1;
+}
+
 s32 ReadGameFile(GameFile file, void* buffer, u32 length, s32 no_fatal, u32* read_out) {
     u8* out = static_cast<u8*>(buffer);
     u32 done = 0;

@@ -29,6 +29,8 @@ GameFile OpenGameFile(const char* path, s32 mode, s32 no_prompt);
 s32 CloseGameFile(GameFile file);
 // The size in bytes, -1 on error.
 s64 GetGameFileSize(GameFile file);
+// The last-write time in seconds since 1970 (UTC); 0 on error.
+s32 GetGameFileWriteTime(GameFile file, s64* seconds);
 // 1 when bytes were read (a short read counts), 0 when none were. Without
 // `no_fatal` a failure after some bytes raises the read error. `read_out`,
 // when given, receives the number of bytes read.

@@ -9,6 +9,8 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "frame/system_info.h"
+#include "frame/update_check.h"
 
 namespace velmora {
 
@@ -22,6 +24,8 @@ void ResetFrameState() {
     ResetSettingsState();
     ResetFilesState();
     ResetArchiveState();
+    ResetSystemInfoState();
+    ResetUpdateCheckState();
 }
 
 }  // namespace velmora

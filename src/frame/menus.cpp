@@ -11,6 +11,8 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "frame/system_info.h"
+#include "frame/update_check.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "graphics/transitions.h"

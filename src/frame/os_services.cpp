@@ -12,6 +12,7 @@
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "platform/backend.h"
+#include "platform/device_info.h"
 #include "platform/menus.h"
 #include "platform/system.h"
 #include "platform/windows.h"
@@ -33,8 +34,8 @@ size_t g_alloc_limit = 0;  // 0: no limit (tests set one to make allocations fai
 }  // namespace
 
 // This program does not run on the window system whose versions the report
-// names, so the machine's version query fails and the report says it could not
-// tell; tests supply records.
+// names, so the machine's version query fails and the text names this system
+// instead; tests supply records.
 bool QueryOsVersion(OsVersion* out) {
     if (g_test_version == nullptr) return false;
     *out = *g_test_version;
@@ -82,7 +83,11 @@ const char* GetOsVersionText() {
     g_os_text[0] = '\0';
     OsVersion v;
     s32 kind = GetOsKind(&v);
-    if (kind == -1 && !QueryOsVersion(&v)) return g_os_text;
+    if (kind == -1 && !QueryOsVersion(&v)) {
+        // Not the window system of the table: the platform names this one.
+        CopyText(g_os_text, sizeof g_os_text, Utf8ToSjis(platform::OsDescription()).c_str());
+        return g_os_text;
+    }
     u32 build16 = v.build & 0xFFFF;
     char name[64];
     switch (kind) {

@@ -21,12 +21,9 @@ void RegisterSessionNotification(platform::Hwnd) {}
 void UnregisterSessionNotification(platform::Hwnd) {}
 void ForceForeground(platform::Hwnd hwnd) { platform::SetForegroundWindow(hwnd); }
 
-void ReadFileVersionText() {}
-void ShowSystemInfo(platform::Hwnd) {}
-
-s32 CheckForUpdate(platform::Hwnd) { return 0; }
-
-char ExeVersionText[12];
+Size TileSize;
+s32 IsDirect3DUnavailable() { return Direct3DActive != 0 ? 0 : 1; }
+Size GetTileSize() { return TileSize; }
 
 s32 EnterFullScreen(platform::Hwnd, s32 new_mode, s32) {
     ScreenMode = new_mode;

@@ -28,16 +28,12 @@ void RegisterSessionNotification(platform::Hwnd hwnd);
 void UnregisterSessionNotification(platform::Hwnd hwnd);
 void ForceForeground(platform::Hwnd hwnd);
 
-// system report
-void ReadFileVersionText();
-// the menu's Information command: shows nothing yet
-void ShowSystemInfo(platform::Hwnd hwnd);
-
-// update check: 1 when a newer release is offered; none is yet
-s32 CheckForUpdate(platform::Hwnd hwnd);
-
-// system report: the program's file version, "%d.%d%d"
-extern char ExeVersionText[12];
+// the presenter, for the system report: 1 when there is no Direct3D device
+// (the presenter is off unless Direct3DActive says otherwise), and its tile
+// size
+extern Size TileSize;
+s32 IsDirect3DUnavailable();
+Size GetTileSize();
 
 // the main window's callees of the screen modes: the mode is switched at once
 s32 EnterFullScreen(platform::Hwnd hwnd, s32 new_mode, s32 old_mode);

@@ -15,6 +15,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "frame/system_info.h"
 #include "graphics/alpha_runs.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"
@@ -336,7 +337,7 @@ s32 RunGame(platform::Hwnd hwnd) {
 
 s32 InitEngine(platform::Hwnd hwnd) {
     RegisterSessionNotification(hwnd);
-    ReadFileVersionText();
+    ReadExeVersion();
     if (InitSound(hwnd) == 0) {
         FatalError(hwnd, 17, "");
         return 0;

@@ -11,6 +11,9 @@
 
 namespace velmora::platform {
 
+class HttpClient;
+enum class ClipboardStep : u8 { Alloc, Lock, Open, Empty, Set };
+
 // One raw input or window event, as the machine reports it. Coordinates are
 // client coordinates of `hwnd`.
 struct RawEvent {
@@ -30,6 +33,7 @@ struct RawEvent {
         Exposed,       // the window's pixels need painting again
         Moved,         // x, y: the client area's new top-left corner on the screen
         Quit,          // the session asks the program to end
+        Composition,   // text: UTF-8 the input method is still composing ("" when it ends)
     };
     Kind kind = Kind::MouseMove;
     Hwnd hwnd = kNoWindow;
@@ -94,6 +98,9 @@ public:
     // rows top-down with no gap, 0xFFRRGGBB. An empty place takes it away.
     virtual void MenuStripChanged(Hwnd, const Rect& /*place*/, const u32* /*pixels*/) {}
     virtual void MenuPopupChanged(Hwnd, const Rect& /*place*/, const u32* /*pixels*/) {}
+    // The dialog open over a window (dialogs.h), painted the same way; the
+    // owner is kNoWindow for a dialog over the desktop.
+    virtual void DialogChanged(Hwnd /*owner*/, const Rect& /*place*/, const u32* /*pixels*/) {}
 
     // Cursor: position in screen coordinates, visibility, shape (a resource
     // id or one of the system cursor ids).
@@ -104,6 +111,9 @@ public:
     // The text-input service (it carries the input method): on while the
     // program wants typed text.
     virtual void SetTextInputEnabled(bool) {}
+    // Where the text being typed is shown (screen coordinates), so the input
+    // method puts its candidate window beside it.
+    virtual void SetTextInputRect(const Rect&) {}
 
     // A modal message box; returns the answer (IDOK, IDYES, ...).
     virtual s32 ShowMessageBox(const MessageBoxRequest&) = 0;
@@ -139,6 +149,19 @@ public:
     virtual void JoinSoundWorker() {}
     // A failure scripted for a sound device call (the test backend).
     virtual bool SoundCallFails(SoundCall) { return false; }
+
+    // What the system report names: the names of the sound output devices,
+    // and the video and render drivers in use (UTF-8; empty when unknown).
+    virtual std::vector<std::string> SoundOutputDevices() { return {}; }
+    virtual std::string VideoDriverName() { return {}; }
+
+    // The clipboard (clipboard.h keeps its steps): a failure scripted for a
+    // step (the test backend), and the text put on it, UTF-8.
+    virtual bool ClipboardStepFails(ClipboardStep) { return false; }
+    virtual bool SetClipboardText(const std::string&) { return false; }
+
+    // The HTTP client (http.h); none when the machine has no network.
+    virtual HttpClient* Http() { return nullptr; }
 };
 
 // The backend chosen at start-up (tests install a headless one).

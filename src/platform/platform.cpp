@@ -1,6 +1,9 @@
 #include "platform/platform.h"
 
 #include "platform/canvas.h"
+#include "platform/clipboard.h"
+#include "platform/device_info.h"
+#include "platform/dialogs.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/menus.h"
@@ -20,6 +23,9 @@ void ResetPlatform() {
     ResetCanvas();
     ReleaseSoundDevice();
     ResetMenus();
+    ResetClipboard();
+    ResetDeviceInfo();
+    ResetDialogs();
 }
 
 }  // namespace velmora::platform

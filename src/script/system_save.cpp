@@ -12,6 +12,7 @@
 #include "frame/messages.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "frame/system_info.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/paths.h"

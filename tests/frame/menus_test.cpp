@@ -307,7 +307,10 @@ TEST_F(MenusTest, HelpAndUpdateRows) {
     std::ofstream(env.game_folder() + "/Quorvex.exe") << "MZ";
     boxes->QueueAnswer(IDOK);
     ClickStrip(MainWindow, kHelpPopupPosition, 2);
-    EXPECT_NE(LastBox().find("チェックします"), std::string::npos);
+    // This build names no server to ask, so the check cannot download.
+    ASSERT_GE(boxes->Texts().size(), 2u);
+    EXPECT_NE(boxes->Texts().end()[-2].find("チェックします"), std::string::npos);
+    EXPECT_NE(LastBox().find("ダウンロードに失敗しました"), std::string::npos);
     EXPECT_EQ(ExitLaunch.launch, 0);
     EXPECT_EQ(EngineState, 0);
     EXPECT_EQ(env->Launches().size(), 2u);
@@ -318,10 +321,13 @@ TEST_F(MenusTest, HelpAndUpdateRows) {
     EXPECT_EQ(OpenWithShell(updater, "/s", DataFolder), 0);
     EXPECT_EQ(env->Launches().size(), 2u);
 
-    // Information shows nothing yet.
+    // Information asks first; No shows nothing more.
     const size_t shown = boxes->Texts().size();
+    const size_t asked = env->Boxes().size();
     ClickStrip(MainWindow, kHelpPopupPosition, 7);
     EXPECT_EQ(boxes->Texts().size(), shown);
+    ASSERT_EQ(env->Boxes().size(), asked + 1);
+    EXPECT_EQ(env->Boxes().back().request.text_utf8, "起動情報を取得します。よろしいですか。");
     EXPECT_EQ(env->Launches().size(), 2u);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/os_services.h"
+#include "platform/device_info.h"
 #include "frame/pump.h"
 #include "platform/system.h"
 #include "script/variables.h"
@@ -124,9 +125,14 @@ TEST(OsVersion, ClassAndTextTable) {
         EXPECT_STREQ(GetOsVersionText(), c.text);
     }
     SetOsVersionForTest(nullptr);
-    // This system is none of them: the class is unknown and the text empty.
+    // This system is none of them: the class is unknown, and the text names
+    // this system (nothing here when the platform can tell nothing).
     EXPECT_EQ(GetOsKind(), -1);
+    platform::SetSystemRootForTest("/nonexistent-root");
+    const platform::KernelName none;
+    platform::SetKernelNameForTest(&none);
     EXPECT_STREQ(GetOsVersionText(), "");
+    platform::ResetDeviceInfo();
     EXPECT_FALSE(IsNt5OrLater());
 }
 

@@ -19,6 +19,7 @@
 #include "frame/main_window.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "frame/system_info.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "script/script_state.h"

@@ -101,8 +101,10 @@ bool HeadlessBackend::SoundCallFails(SoundCall call) {
     return true;
 }
 
-void HeadlessBackend::Schedule(u32 at, const RawEvent& event) {
-    Scheduled s{at, seq_++, event};
+void HeadlessBackend::Schedule(u32 at, const RawEvent& event) { Schedule(at, event, 0); }
+
+void HeadlessBackend::Schedule(u32 at, const RawEvent& event, u32 dialog_item) {
+    Scheduled s{at, seq_++, event, dialog_item};
     // Keep the list ordered by due time (wrap-aware), then by insertion.
     auto it = std::find_if(events_.begin(), events_.end(),
                            [&](const Scheduled& o) { return ClockDiff(o.at, at) > 0; });
@@ -165,6 +167,7 @@ void HeadlessBackend::PollEvents(std::vector<RawEvent>& out) {
     }
     while (!events_.empty() && ClockDiff(now_, events_.front().at) >= 0) {
         out.push_back(events_.front().event);
+        if (events_.front().dialog_item != 0) AimAtDialogItem(events_.front().dialog_item, &out.back());
         events_.pop_front();
     }
 }
@@ -194,6 +197,13 @@ void HeadlessBackend::MenuPopupChanged(Hwnd, const Rect& place, const u32* pixel
     if (popup_.shown()) popups_shown_.push_back(place);
 }
 
+void HeadlessBackend::DialogChanged(Hwnd, const Rect& place, const u32* pixels) {
+    dialog_ = CopyPicture(place, pixels);
+    if (!dialog_.shown()) return;
+    last_dialog_ = dialog_;
+    ++dialog_paints_;
+}
+
 s32 HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
     s32 answer;
     if (!answers_.empty()) {
@@ -213,6 +223,29 @@ s32 HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {
     }
     boxes_.push_back(BoxRecord{request, answer, now_});
     return answer;
+}
+
+bool HeadlessBackend::ClipboardStepFails(ClipboardStep step) {
+    auto it = clipboard_failures_.find(step);
+    if (it == clipboard_failures_.end() || it->second == 0) return false;
+    it->second -= 1;
+    return true;
+}
+
+bool HeadlessBackend::SetClipboardText(const std::string& utf8) {
+    clipboard_texts_.push_back(utf8);
+    return true;
+}
+
+bool ScriptedHttp::Get(const HttpRequest& request, HttpReply* reply) {
+    requests_.push_back(request);
+    if (answers_.empty()) return false;
+    Answer a = answers_.front();
+    answers_.pop_front();
+    if (!a.replied) return false;
+    reply->status = a.status;
+    reply->body = a.body.substr(0, request.max_body);
+    return true;
 }
 
 bool HeadlessBackend::StartProgram(const std::vector<std::string>& argv, const std::string& folder) {

@@ -8,8 +8,31 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/http.h"
 
 namespace velmora::platform {
+
+// HTTP answered from a script: each GET takes the next answer; with none left
+// no reply comes. Every request is recorded.
+class ScriptedHttp : public HttpClient {
+public:
+    struct Answer {
+        bool replied = true;
+        long status = 200;
+        std::string body;
+    };
+    void Queue(const Answer& answer) { answers_.push_back(answer); }
+    void set_attempt_result(bool ok) { attempt_ok_ = ok; }
+    const std::vector<HttpRequest>& Requests() const { return requests_; }
+
+    bool AttemptConnect() override { return attempt_ok_; }
+    bool Get(const HttpRequest& request, HttpReply* reply) override;
+
+private:
+    std::deque<Answer> answers_;
+    std::vector<HttpRequest> requests_;
+    bool attempt_ok_ = true;
+};
 
 class HeadlessBackend : public Backend {
 public:
@@ -111,6 +134,42 @@ public:
 
     u64 polls() const { return polls_; }
 
+    // What the system report asks of the machine.
+    std::vector<std::string> SoundOutputDevices() override { return sound_devices_; }
+    std::string VideoDriverName() override { return video_driver_; }
+    void set_sound_devices(std::vector<std::string> names) { sound_devices_ = std::move(names); }
+    void set_video_driver(std::string name) { video_driver_ = std::move(name); }
+
+    // The clipboard: the texts set, in order (UTF-8); the next `times` tries
+    // of a step fail.
+    bool ClipboardStepFails(ClipboardStep step) override;
+    bool SetClipboardText(const std::string& utf8) override;
+    void FailClipboardStep(ClipboardStep step, u32 times = 1) { clipboard_failures_[step] += times; }
+    const std::vector<std::string>& ClipboardTexts() const { return clipboard_texts_; }
+
+    // HTTP: the script, unless a test hands in a client of its own.
+    HttpClient* Http() override { return http_override_ != nullptr ? http_override_ : &http_; }
+    ScriptedHttp& http() { return http_; }
+    void set_http_client(HttpClient* client) { http_override_ = client; }
+
+    // Typed text as the text-input service commits it, and the input
+    // method's composition ("" ends it).
+    void ScheduleText(u32 at, const std::string& utf8);
+    void ScheduleComposition(u32 at, const std::string& utf8);
+    // A left click on the middle of a control of the dialog open when the
+    // click comes due (headless_dialogs.cpp).
+    void ScheduleDialogClick(u32 at, u32 control_id);
+    void SetTextInputEnabled(bool on) override { text_input_ = on; }
+    void SetTextInputRect(const Rect& place) override { text_input_rect_ = place; }
+    bool text_input() const { return text_input_; }
+    const Rect& text_input_rect() const { return text_input_rect_; }
+    // The dialog on the screen as last painted (not shown once it closed),
+    // the last dialog picture shown, and how many times one was painted.
+    void DialogChanged(Hwnd owner, const Rect& place, const u32* pixels) override;
+    const MenuPicture& DialogPicture() const { return dialog_; }
+    const MenuPicture& LastDialogPicture() const { return last_dialog_; }
+    u32 dialog_paints() const { return dialog_paints_; }
+
     // Audio: while open, the output mixes exactly the frames virtual time has
     // passed, in pulls of at most 10 ms, into the capture (interleaved stereo
     // at the device rate). The worker runs one round per 100 ms slept.
@@ -133,6 +192,9 @@ public:
 
 private:
     void NoteTimeMoved() { polls_without_time_ = 0; }
+    void Schedule(u32 at, const RawEvent& event, u32 dialog_item);
+    // Puts a scheduled click on the control it names.
+    static void AimAtDialogItem(u32 control_id, RawEvent* event);
     // The clock moved by `ms`: mix what that time played; slept time also
     // drives the worker.
     void ClockMoved(u32 ms, bool slept);
@@ -146,6 +208,7 @@ private:
         u32 at;
         u64 seq;
         RawEvent event;
+        u32 dialog_item = 0;
     };
     std::deque<Scheduled> events_;
     u64 seq_ = 0;
@@ -164,6 +227,11 @@ private:
     std::vector<Volume> volumes_;
     std::vector<u32> held_keys_;
     u64 polls_ = 0;
+    bool text_input_ = false;
+    Rect text_input_rect_;
+    MenuPicture dialog_;
+    MenuPicture last_dialog_;
+    u32 dialog_paints_ = 0;
     u32 polls_without_time_ = 0;
 
     bool audio_available_ = true;
@@ -178,6 +246,13 @@ private:
     u64 worker_rounds_ = 0;
     bool in_round_ = false;
     std::map<SoundCall, u32> sound_failures_;
+
+    std::vector<std::string> sound_devices_;
+    std::string video_driver_;
+    std::map<ClipboardStep, u32> clipboard_failures_;
+    std::vector<std::string> clipboard_texts_;
+    ScriptedHttp http_;
+    HttpClient* http_override_ = nullptr;
 };
 
 }  // namespace velmora::platform

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/sdl/curl_http.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 
@@ -57,11 +58,23 @@ public:
     // The shared window picture changed: show the rectangle at once.
     void CanvasChanged(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) override;
 
+    // For the system report, the clipboard and the update check
+    // (sdl_system_info.cpp).
+    std::vector<std::string> SoundOutputDevices() override;
+    std::string VideoDriverName() override;
+    bool SetClipboardText(const std::string& utf8) override;
+    HttpClient* Http() override;
+
     // The native window of a window, or null (popups have none).
     SDL_Window* NativeWindow(Hwnd hwnd) const;
 
-    // Text input (off until something needs typed text).
+    // Text input (off until something needs typed text), and where the
+    // input method's candidates go (sdl_text_input.cpp).
     void SetTextInput(bool on);
+    void SetTextInputEnabled(bool on) override { SetTextInput(on); }
+    void SetTextInputRect(const Rect& screen) override;
+    // The dialog panel the core painted, shown over its owner's canvas.
+    void DialogChanged(Hwnd owner, const Rect& place, const u32* pixels) override;
 
     // Menu strips above the canvas (and owned bars over it), and the popup of
     // a menu being tracked.
@@ -99,6 +112,10 @@ private:
     void DrawMenuPictures(Native& native);
     void PresentFor(Hwnd hwnd);
     static void KeepMenuPicture(MenuPicture& p, const Rect& place, const u32* pixels);
+    // The native window a window's pictures fall in (its own, or its
+    // owner's); the first one for a window of none.
+    Hwnd NativeOwnerOf(Hwnd hwnd) const;
+    void DrawPicture(Native& native, const Rect& client, MenuPicture& p);
 
     std::map<Hwnd, WindowView> views_;  // every window, for owner chains
     std::map<Hwnd, Native> natives_;
@@ -108,11 +125,15 @@ private:
     std::map<Hwnd, MenuPicture> owned_;
     MenuPicture popup_;
     Hwnd popup_owner_ = kNoWindow;
+    MenuPicture dialog_;
+    Hwnd dialog_owner_ = kNoWindow;
+    bool dialog_shown_ = false;
     ModifierPairs modifiers_;
     bool text_input_ = false;
     SDL_Cursor* arrow_ = nullptr;
     SDL_Cursor* wait_ = nullptr;
     SdlAudio audio_;
+    std::unique_ptr<CurlHttp> http_;
 };
 
 // Starts SDL video and returns the backend, or nullptr when video cannot start.

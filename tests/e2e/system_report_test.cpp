@@ -1,0 +1,127 @@
+// The sample game's Help menu: "情報" at the title asks, gathers this
+// machine's report, shows it in its dialog, and the copy button puts it on
+// the clipboard; the game then goes on and ends as usual.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/sjis.h"
+#include "frame/engine_state.h"
+#include "frame/menus.h"
+#include "frame/pump.h"
+#include "frame/startup.h"
+#include "frame/system_info.h"
+#include "platform/backend.h"
+#include "platform/canvas.h"
+#include "platform/dialogs.h"
+#include "platform/headless/headless.h"
+#include "platform/menus.h"
+#include "platform/windows.h"
+#include "support/engine_env.h"
+#include "support/help_pictures.h"
+#include "text/choice_box.h"
+#include "text/stand_ins.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+Point Centre(const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// At the title menu: Help, Information; in the dialog: copy, then close;
+// back at the menu, the window's close button. Gives up after two minutes.
+class Player : public HeadlessBackend {
+public:
+    Player() : HeadlessBackend(Clock()) {}
+
+    void PollEvents(std::vector<RawEvent>& out) override {
+        if (PendingEvents() == 0) Act();
+        HeadlessBackend::PollEvents(out);
+    }
+
+    s32 step = 0;
+    bool gave_up = false;
+
+private:
+    static Options Clock() {
+        Options o;
+        o.read_quantum = 1;
+        return o;
+    }
+    bool AtTheMenu() const { return MenuWaitState == 1 && ChoiceBoxClosed == 0; }
+    void Click(u32 at, Rect screen_rect) {
+        Point p = Centre(screen_rect);
+        ScreenToClient(MainWindow, &p);
+        ScheduleMove(at, p.x, p.y);
+        ScheduleButton(at + 1, VK_LBUTTON, true, p.x, p.y);
+        ScheduleButton(at + 2, VK_LBUTTON, false, p.x, p.y);
+    }
+    void Act() {
+        if (!started_) start_ = Now(), started_ = true;
+        if (step == 0 && AtTheMenu()) {
+            QueueBoxAnswer(IDYES);
+            Click(Now() + 20, MenuStripItemRect(MainWindow, kHelpPopupPosition));
+            Click(Now() + 60, MenuPopupItemRect(MainWindow, kHelpPopupPosition, 7));
+            step = 1;
+        } else if (step == 0 && ClickWaitState == 2) {
+            ScheduleButton(Now() + 30, VK_LBUTTON, true, 400, 560);
+            ScheduleButton(Now() + 40, VK_LBUTTON, false, 400, 560);
+        } else if (step == 1 && ActiveDialog() != kNoWindow) {
+            ScheduleDialogClick(Now() + 30, kCopyButtonId);
+            ScheduleDialogClick(Now() + 80, IDOK);
+            step = 2;
+        } else if (step == 2 && ActiveDialog() == kNoWindow && AtTheMenu()) {
+            RawEvent close;
+            close.kind = RawEvent::Kind::CloseRequest;
+            Schedule(Now() + 20, close);
+            step = 3;
+        } else if (!gave_up && Now() - start_ > 120000) {
+            RawEvent quit;
+            quit.kind = RawEvent::Kind::Quit;
+            Schedule(Now(), quit);
+            gave_up = true;
+        }
+    }
+    u32 start_ = 0;
+    bool started_ = false;
+};
+
+TEST(SystemReport, HelpInformationShowsAndCopiesTheReport) {
+    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
+    if (!fs::exists(game / "sall.snl")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
+    testing::EngineEnv env;
+    for (const fs::directory_entry& file : fs::directory_iterator(game))
+        fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    Player player;
+    testing::InGameBoxes boxes(player, env.game_folder());
+    boxes.QueueAnswer(IDOK);
+    SetBackend(&player);
+    WinMain("");
+    SetBackend(&env.backend());
+    ResetCanvas();
+
+    EXPECT_EQ(player.step, 3) << "the report's dialog never came and went";
+    EXPECT_FALSE(player.gave_up);
+    EXPECT_TRUE(player.LastDialogPicture().shown());
+    // The question in the window system's box, then the copy's outcome.
+    ASSERT_GE(player.Boxes().size(), 2u);
+    EXPECT_EQ(player.Boxes()[0].request.text_utf8, "起動情報を取得します。よろしいですか。");
+    EXPECT_EQ(player.Boxes()[1].request.text_utf8, "クリップボードへデータをセットしました。");
+    ASSERT_EQ(player.ClipboardTexts().size(), 1u);
+    const std::string report = player.ClipboardTexts()[0];
+    EXPECT_EQ(report.rfind("使用OS\t\t", 0), 0u);
+    EXPECT_NE(report.find("ゲームバージョン\t1.00（実行ファイル　1.00／シナリオ　20"), std::string::npos) << report;
+    EXPECT_NE(report.find("Direct3D \t\t0.0 未使用\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\r\n\r\nサウンドデバイス"), std::string::npos);
+    // The quit question came after, and the game ended cleanly.
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Last().find("ゲームを終了します"), std::string::npos);
+    EXPECT_EQ(ExitStatus, 0);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -22,12 +22,8 @@ extern s32 SaveButtonEnabled;
 void UpdateSystemButtons(platform::Hwnd hwnd, s32 hide, s32 skip, s32 automatic, s32 backlog, s32 voice);
 void SetHoverMode(platform::Hwnd hwnd, s32 value);
 
-// choice box and script buttons
+// choice box
 extern s32 ChoiceSkinPicture;
-extern s32 MenuWaitState;
-extern s32 ShownSlotThumbnail;
-void ClearButtonTable();
-void ClearThumbnailButtonTable();
 
 
 
@@ -67,9 +63,5 @@ void RestoreBacklogRows(platform::Hwnd hwnd, s32 id, s32 rows, s32 present);
 void DrawBacklogThumb(platform::Hwnd hwnd, s32 position);
 s32 HitTestBacklogItems(platform::Hwnd hwnd);
 void UpdateBacklogButtons(platform::Hwnd hwnd, s32 row_voice);
-
-// The hover hints' callee in the script buttons.
-// script buttons: the button under the pointer, -1 none
-s32 HitTestScriptButtons(platform::Hwnd hwnd);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
@@ -34,6 +35,7 @@ void ResetTextState() {
     ResetWaitIndicator();
     ResetBacklogViewer();
     ResetHoverHints();
+    ResetScriptButtons();
 }
 
 }  // namespace velmora

@@ -52,7 +52,6 @@ constexpr s32 kScreenModeWord = 10;
 constexpr u32 kScreenModeBits = 0xF000;
 constexpr s32 kResultWindowMode = 10;
 constexpr s32 kResultFullScreen = 9;
-constexpr s32 kVolumeLabelSize = 256;
 constexpr s32 kNamedCategories = 4;
 
 bool Down(u32 vk) { return GetKeyState(vk) < 0; }
@@ -263,19 +262,22 @@ constexpr s32 kMost = 6;
 
 }  // namespace
 
-void ShowSliderVolumeLabel(Hwnd hwnd, s32 i) {
-    if (i < 0 || i >= kScriptButtonCount || SliderTable[i].linked == 0) return;
+bool FormatSliderVolumeLabel(s32 category, char (&text)[kVolumeLabelSize]) {
     // Only the first four categories have a name to show.
-    const s32 category = SliderTable[i].category;
-    if (category < 0 || category >= kNamedCategories) return;
+    if (category < 0 || category >= kNamedCategories) return false;
     const s32 level = GetCategoryVolume(category);
     char digits[16];
     const char* shown = level == 0     ? VolumeText(kLeast)
                         : level == 100 ? VolumeText(kMost)
                                        : FormatFullWidthNumber(digits, static_cast<u16>(std::clamp(level, 0, 65535)));
-    char text[kVolumeLabelSize];
     FormatText(text, "%s%s%s", VolumeText(category), VolumeText(kVolumeWord), shown);
-    ShowHintAtButton(hwnd, i, ExpandTextMacros(text));
+    return true;
+}
+
+void ShowSliderVolumeLabel(Hwnd hwnd, s32 i) {
+    if (i < 0 || i >= kScriptButtonCount || SliderTable[i].linked == 0) return;
+    char text[kVolumeLabelSize];
+    if (FormatSliderVolumeLabel(SliderTable[i].category, text)) ShowHintAtButton(hwnd, i, ExpandTextMacros(text));
 }
 
 s32 HitTestScriptButtons(Hwnd hwnd) {

@@ -119,7 +119,10 @@ void EndButtonWaitForScreenMode();
 // The button under the pointer while the button menu waits (the dragged
 // slider during a drag), else -1.
 s32 HitTestScriptButtons(platform::Hwnd hwnd);
-// The volume label of a slider linked to a category, shown as its hint.
+// The volume label of a slider linked to a category, shown as its hint:
+// "<category>音量：<level>"; false for a category without a name (4-7).
+constexpr s32 kVolumeLabelSize = 256;
+bool FormatSliderVolumeLabel(s32 category, char (&text)[kVolumeLabelSize]);
 void ShowSliderVolumeLabel(platform::Hwnd hwnd, s32 i);
 
 // Waits on buttons 0 to first_index - 1 (the higher ones are cleared) and

@@ -8,6 +8,7 @@
 
 #include "frame/main_window.h"
 #include "frame/menus.h"
+#include "frame/pump.h"
 #include "frame/startup.h"
 #include "graphics/surfaces.h"
 #include "media/sound_ids.h"
@@ -84,6 +85,10 @@ private:
                 if (MenuWaitState == 1 && ScriptPosition.scenario == 5) {
                     PostMessage(MainWindow, WM_COMMAND, kMenuSettings, 0);
                     step_ = Step::Settings;
+                } else if (ClickWaitState == 2) {
+                    // The game's name stands on a page of its own.
+                    ScheduleButton(now + 30, VK_LBUTTON, true, 400, 560);
+                    ScheduleButton(now + 40, VK_LBUTTON, false, 400, 560);
                 }
                 return;
             case Step::Settings: {
@@ -100,13 +105,14 @@ private:
                 ScheduleMove(now + 100, (from + to) / 2, y);
                 ScheduleMove(now + 140, to, y);
                 to_ = Point{to, y};
+                moved_ = now + 160;
                 step_ = Step::Dragged;
                 return;
             }
             case Step::Dragged:
                 if (!released_) {
                     // Held at four fifths: the volume already follows.
-                    if (IsSliderDragging() == 0) return;
+                    if (IsSliderDragging() == 0 || now < moved_) return;
                     seen.dragging = true;
                     seen.volume_dragging = GetCategoryVolume(kMusicCategory);
                     ScheduleButton(now + 20, VK_LBUTTON, false, to_.x, to_.y);
@@ -137,6 +143,7 @@ private:
     u32 start_ = 0;
     Point to_;
     bool released_ = false;
+    u32 moved_ = 0;
     bool quit_ = false;
 };
 

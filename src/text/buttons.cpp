@@ -75,7 +75,7 @@ void DrawSheetPart(const Image& target, Point at, Rect source) {
     }
 }
 
-void DrawLabel(s32 i) {
+void DrawLabel(s32 i, s32 present) {
     const ButtonEntry& b = ButtonTable[i];
     const char* text = MessageLineText(i);
     if (text == nullptr || *text == '\0') return;
@@ -88,14 +88,14 @@ void DrawLabel(s32 i) {
     if (b.w != 0) x += (b.w - kLabelHalfAdvance * bytes) / 2;
     if (b.h != 0) y += (b.h - kLabelHeight) / 2;
     DrawButtonLabelText(*target, text, Point{static_cast<s32>(x), static_cast<s32>(y)},
-                        white ? kLabelColour : kLabelGreyColour, kLabelShadow, 0);
+                        white ? kLabelColour : kLabelGreyColour, kLabelShadow, present != 0 && !SceneOffScreen());
 }
 
 // Labels whose hit point lies in a redrawn picture are drawn again over it.
 void RedrawLabelsIn(const Rect& r) {
     for (s32 i = 0; i < kScriptButtonCount; ++i) {
         const ButtonEntry& b = ButtonTable[i];
-        if (b.type == kButtonTextLabel && !HiddenByHintSetting(b) && Contains(r, b.hitX, b.hitY)) DrawLabel(i);
+        if (b.type == kButtonTextLabel && !HiddenByHintSetting(b) && Contains(r, b.hitX, b.hitY)) DrawLabel(i, 0);
     }
 }
 
@@ -213,16 +213,17 @@ void DrawScriptButton(platform::Hwnd, s32 i, s32 state, s32 present) {
     if (target == nullptr) return;
     const Rect drawn = RectOf(b.destX, b.destY, b.w, b.h);
     if (b.type == kButtonTextLabel) {
-        DrawLabel(i);
-    } else {
-        if (b.type == kButtonSlider) {
-            DrawSliderPicture(*target, b, SliderTable[i]);
-        } else {
-            DrawSheetPart(*target, Point{b.destX, b.destY}, RectOf(StateColumn(b, state), b.srcY, b.w, b.h));
-        }
-        RedrawLabelsIn(drawn);
-        if (GameStarted == kButtonScreenOverSprites) DrawSprites(TargetSurface(), 0, SpriteTable.count - 1, drawn);
+        // A label shows where its text fell, which its size need not hold.
+        DrawLabel(i, present);
+        return;
     }
+    if (b.type == kButtonSlider) {
+        DrawSliderPicture(*target, b, SliderTable[i]);
+    } else {
+        DrawSheetPart(*target, Point{b.destX, b.destY}, RectOf(StateColumn(b, state), b.srcY, b.w, b.h));
+    }
+    RedrawLabelsIn(drawn);
+    if (GameStarted == kButtonScreenOverSprites) DrawSprites(TargetSurface(), 0, SpriteTable.count - 1, drawn);
     if (present != 0 && !SceneOffScreen()) PresentCanvasRect(drawn);
     if (MenuWaitState == 2 && b.type >= kButtonFourStates && b.type <= kButtonSlider) FollowThumbnail(i, state);
 }

@@ -21,6 +21,7 @@
 #include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/hover_hints.h"
 #include "text/message_box.h"

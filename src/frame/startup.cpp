@@ -42,6 +42,7 @@
 #include "script/waits.h"
 #include "text/backlog_viewer.h"
 #include "text/button_screen.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/hover_hints.h"
 #include "text/message_box.h"

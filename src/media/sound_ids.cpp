@@ -9,6 +9,7 @@
 #include "media/music.h"
 #include "media/stand_ins.h"
 #include "script/variables.h"
+#include "text/buttons.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
 

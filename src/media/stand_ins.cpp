@@ -12,6 +12,4 @@ void ToggleMoviePause() {}
 
 void HandleMovieEvents() {}
 
-s32 IsSliderDragging() { return 0; }
-
 }  // namespace velmora

@@ -22,7 +22,4 @@ void ToggleMoviePause();
 // movie playback: the filter graph's event notification
 void HandleMovieEvents();
 
-// script buttons (the menus): 1 while the player drags a script slider
-s32 IsSliderDragging();
-
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script/stand_ins.h"
 #include "script/waits.h"
+#include "text/buttons.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
 #include "text/system_buttons.h"

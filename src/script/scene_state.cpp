@@ -206,7 +206,7 @@ s32 RestoreBackground(platform::Hwnd hwnd, const u8* r) {
     return 1;
 }
 
-void RestoreButtons(const u8* r) {
+void RestoreButtons(platform::Hwnd hwnd, const u8* r) {
     for (s32 i = 0; i < kScriptButtonCount; ++i) {
         ButtonTable[i] = ReadButtonEntry(r + kSceneButtons + i * kButtonEntrySize);
         const u8* t = r + kSceneThumbnailButtons + i * kThumbnailButtonSize;
@@ -221,6 +221,7 @@ void RestoreButtons(const u8* r) {
         std::memcpy(ButtonTextTable[i], r + kSceneButtonTexts + i * kButtonTextSize, kButtonTextSize);
         ButtonTextTable[i][kButtonTextSize - 1] = '\0';
     }
+    RedrawAllButtons(hwnd);
 }
 
 void RestoreSprites(platform::Hwnd hwnd, const u8* r) {
@@ -475,7 +476,7 @@ s32 RestoreSceneState(platform::Hwnd hwnd, const u8* r) {
         ScenePreparing = 0;
         return background;
     }
-    RestoreButtons(r);
+    RestoreButtons(hwnd, r);
     SceneFilterFlags.tint = ReadS16(r + kSceneTintMode);
     RestoreSprites(hwnd, r);
     RestoreAnimChannels(hwnd, r);

@@ -30,8 +30,6 @@ struct MovieCall {
 extern MovieCall LatestMovieCall;
 s32 PlayArchivedMovie(platform::Hwnd hwnd, s32 n, s32 volume, s64 position);
 s32 PlayMovieFile(platform::Hwnd hwnd, const char* path, s32 volume, s64 position);
-// script buttons: a slider shows and sets a volume category
-void LinkSliderToVolume(s32 slider, s32 category);
 
 
 

@@ -14,6 +14,7 @@
 #include "script/interpreter.h"
 #include "script/scenario.h"
 #include "script/stand_ins.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"

@@ -62,6 +62,39 @@ extern SliderState SliderTable[kScriptButtonCount];
 // place is where the thumbnail area is presented.
 extern ThumbnailButton ThumbnailButtonTable[kScriptButtonCount];
 
+// The button menu's state besides the tables. `focus` is also the result.
+struct ButtonMenuState {
+    s32 focus = -1;          // the button under the pointer or chosen, -1 none
+    s32 keyboardFocus = -1;  // the last button the pointer or the keys reached
+    s32 pressed = 0;         // the left button was down at the last drawing
+    s32 dragging = 0;
+    s32 dragStartValue = 0;
+    s32 firstIndex = 0;  // of the running menu: its right-cancel result
+    s32 rightCancel = 0;
+};
+extern ButtonMenuState ButtonMenu;
+// 1 while a choice menu waits, 2 while the button menu waits.
+extern s32 MenuWaitState;
+// The save slot + 1 whose thumbnail is shown, -1 none, -100 at menu start.
+extern s32 ShownSlotThumbnail;
+
+// Button states, which are also the columns of an image button's pictures.
+constexpr s32 kButtonNormal = 0;
+constexpr s32 kButtonHover = 1;
+constexpr s32 kButtonPressed = 2;
+constexpr s32 kButtonGreyed = 3;
+
+void ClearButtonTable();  // the entries and the sliders
+void ClearThumbnailButtonTable();
+// Entries n to 99 (thumbnails n to 98) zeroed; no focus, no press, both
+// button phases 0. n is held to 0-100.
+void ClearButtonsFrom(s32 n);
+// Not hidden, disabled or a bare region.
+bool IsButtonUsable(s32 i);
+// Draws button i in a state; with `present` its rectangle reaches the
+// screen unless the scene is being prepared or is hidden.
+void DrawScriptButton(platform::Hwnd hwnd, s32 i, s32 state, s32 present);
+
 // The definitions; an index outside 0-99 is ignored. Each draws the button.
 void DefineImageButton(platform::Hwnd hwnd, s32 i, s32 enabled, Point destination, Point source, Size size);
 void DefineToggleButton(platform::Hwnd hwnd, s32 i, s32 enabled, Point destination, Point source, Size size);
@@ -73,11 +106,31 @@ void DefineTextLabel(platform::Hwnd hwnd, s32 i, s32 enabled, const char* text, 
 void ClearButtonHover(platform::Hwnd hwnd);
 // The value of slider i; 0 when i is no slider.
 s32 GetSliderValue(s32 i);
+// A slider and a category 0-7: dragging it sets and shows that volume.
+void LinkSliderToVolume(s32 i, s32 category);
+// 1 while the player drags a slider (the music then keeps its full level).
+s32 IsSliderDragging();
+// Every defined button drawn as it stands, nothing presented (after a scene
+// state record is restored).
+void RedrawAllButtons(platform::Hwnd hwnd);
+// After a screen-mode switch in the settings screen: the menu ends with 10
+// in window mode, 9 in full screen, and word 10 bits 12-15 become 1.
+void EndButtonWaitForScreenMode();
+// The button under the pointer while the button menu waits (the dragged
+// slider during a drag), else -1.
+s32 HitTestScriptButtons(platform::Hwnd hwnd);
+// The volume label of a slider linked to a category, shown as its hint:
+// "<category>音量：<level>"; false for a category without a name (4-7).
+constexpr s32 kVolumeLabelSize = 256;
+bool FormatSliderVolumeLabel(s32 category, char (&text)[kVolumeLabelSize]);
+void ShowSliderVolumeLabel(platform::Hwnd hwnd, s32 i);
 
 // Waits on buttons 0 to first_index - 1 (the higher ones are cleared) and
 // returns the chosen index: first_index on a right-button cancel, 0 when a
 // system screen interrupted the wait, -1 when the engine stops. Unless
 // no_resume_label is set, a non-zero resume label becomes the current label.
 s32 RunButtonMenu(platform::Hwnd hwnd, s32 first_index, s32 no_resume_label, s32 right_cancel, s32 resume_label);
+
+void ResetScriptButtons();
 
 }  // namespace velmora

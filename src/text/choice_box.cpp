@@ -28,6 +28,7 @@
 #include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/fonts.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"

@@ -6,6 +6,7 @@
 #include "base/sjis.h"
 #include "media/music.h"
 #include "script/variables.h"
+#include "text/buttons.h"
 #include "text/stand_ins.h"
 
 namespace velmora {

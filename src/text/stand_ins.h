@@ -18,12 +18,8 @@ namespace velmora {
 extern s32 MessageWindowId;
 
 
-// choice box and script buttons
+// choice box
 extern s32 ChoiceSkinPicture;
-extern s32 MenuWaitState;
-extern s32 ShownSlotThumbnail;
-void ClearButtonTable();
-void ClearThumbnailButtonTable();
 
 
 
@@ -35,9 +31,5 @@ s32 BacklogLineVoice(s32 ring_index);
 
 // Later callees of the text windows, the renderer and the page buffer.
 
-
-// The hover hints' callee in the script buttons.
-// script buttons: the button under the pointer, -1 none
-s32 HitTestScriptButtons(platform::Hwnd hwnd);
 
 }  // namespace velmora

@@ -25,6 +25,7 @@
 #include "script/variables.h"
 #include "script/waits.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/hover_hints.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"
@@ -36,6 +37,7 @@ void ResetTextState() {
     ResetBacklogViewer();
     ResetHoverHints();
     ResetSystemButtons();
+    ResetScriptButtons();
 }
 
 }  // namespace velmora

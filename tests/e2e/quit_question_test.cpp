@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
 #include "text/stand_ins.h"

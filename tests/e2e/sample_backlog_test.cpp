@@ -13,6 +13,7 @@
 #include "script/waits.h"
 #include "support/engine_env.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"

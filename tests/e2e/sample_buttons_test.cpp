@@ -17,6 +17,7 @@
 #include "support/engine_env.h"
 #include "support/image_pixels.h"
 #include "support/interface_parts.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
 #include "text/system_buttons.h"

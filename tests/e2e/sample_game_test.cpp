@@ -28,6 +28,7 @@
 #include "script/variables.h"
 #include "support/engine_env.h"
 #include "support/image_pixels.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"

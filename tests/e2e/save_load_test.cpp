@@ -31,6 +31,7 @@
 #include "script/scenario.h"
 #include "support/engine_env.h"
 #include "support/ogg_maker.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
 

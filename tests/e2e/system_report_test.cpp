@@ -20,6 +20,7 @@
 #include "platform/windows.h"
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"
 

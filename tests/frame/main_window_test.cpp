@@ -23,6 +23,7 @@
 #include "support/engine_env.h"
 #include "support/test_sounds.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"

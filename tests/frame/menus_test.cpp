@@ -39,6 +39,7 @@
 #include "support/help_pictures.h"
 #include "support/scenario_assembler.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"

@@ -10,6 +10,7 @@
 #include "script/variables.h"
 #include "sound_env.h"
 #include "support/archive_writer.h"
+#include "text/buttons.h"
 #include "text/message_renderer.h"
 #include "text/stand_ins.h"
 

@@ -272,6 +272,25 @@ bool AddStoryPictures(const std::filesystem::path& folder, std::vector<velmora::
     return WriteAnimArchive((folder / "anim00.anm").string(), {lamp}, true);
 }
 
+// The settings screen's picture, with a dark band behind each slider, and
+// its sheet: the filled and the empty slider, then the back button's normal,
+// hover, pressed and disabled pictures with a lighter rim.
+void AddSettingsPictures(std::vector<velmora::testing::PngPicture>* cgs) {
+    using namespace velmora::testing;
+    Canvas screen(800, 600);
+    screen.Fill(0, 0, 800, 600, kSampleSettingsBack);
+    for (int y : kSampleSliderY) screen.Fill(100, y - 12, 700, y + kSampleSliderH + 12, 0xFF101820);
+    Canvas sheet(4 * kSampleBackW, kSampleSliderH + kSampleBackH);
+    sheet.Frame(0, 0, kSampleSliderW, kSampleSliderH, kSampleSliderFill, 0xFFF0E0C0);
+    sheet.Frame(kSampleSliderW, 0, 2 * kSampleSliderW, kSampleSliderH, kSampleSliderTrack, 0xFF8090A0);
+    for (int state = 0; state < 4; ++state)
+        sheet.Frame(state * kSampleBackW, kSampleSliderH, (state + 1) * kSampleBackW, kSampleSliderH + kSampleBackH,
+                    kSampleBackButton[state], 0xFFC0D0E0);
+    if (cgs->size() <= static_cast<size_t>(kSampleSettingsSheet)) cgs->resize(kSampleSettingsSheet + 1);
+    (*cgs)[kSampleSettingsCg] = screen.png;
+    (*cgs)[kSampleSettingsSheet] = sheet.png;
+}
+
 // The game's own pictures, and the system-button sheet (pall 40) and the
 // wipe-tile source (gall 2) that the engine loads at start.
 bool WriteSamplePictures(const std::filesystem::path& folder) {
@@ -283,6 +302,7 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
         std::fprintf(stderr, "make_sample_game: cannot write the animation archive in %s\n", folder.c_str());
         return false;
     }
+    AddSettingsPictures(&cgs);
     parts[40] = velmora::testing::SystemButtonSheet();
     cgs[2] = SolidPicture(488, 8, false, 0xFFFFFF);
     if (!velmora::testing::WritePictureArchive((folder / "pall0.dat").string(), parts) ||

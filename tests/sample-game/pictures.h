@@ -35,4 +35,23 @@ inline constexpr u32 kSampleLampDark = 0xFF403820;
 inline constexpr s32 kSampleLampX = 574;
 inline constexpr s32 kSampleLampY = 168;
 
+// The settings screen: its picture and button sheet (gall0 entries), three
+// volume sliders (overall, music, effects; buttons 1-3) one above the other
+// and the back button (button 7). The sheet holds the filled and the empty
+// slider side by side, and below them the back button's four states.
+inline constexpr s32 kSampleSettingsCg = 14;
+inline constexpr s32 kSampleSettingsSheet = 15;
+inline constexpr u32 kSampleSettingsBack = 0xFF182430;
+inline constexpr u32 kSampleSliderFill = 0xFFE0B050;
+inline constexpr u32 kSampleSliderTrack = 0xFF405060;
+inline constexpr u32 kSampleBackButton[4] = {0xFF506880, 0xFF7090B0, 0xFF304050, 0xFF383838};
+inline constexpr s32 kSampleSliderX = 300;
+inline constexpr s32 kSampleSliderY[3] = {200, 280, 360};
+inline constexpr s32 kSampleSliderW = 300;
+inline constexpr s32 kSampleSliderH = 24;
+inline constexpr s32 kSampleBackX = 320;
+inline constexpr s32 kSampleBackY = 480;
+inline constexpr s32 kSampleBackW = 160;
+inline constexpr s32 kSampleBackH = 40;
+
 }  // namespace velmora::testing

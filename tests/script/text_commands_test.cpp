@@ -330,6 +330,8 @@ TEST_F(TextCommands, ButtonMenusAndTheRewindList) {
         env_.Install({{c.scenario, std::string("label 0\nsetcmd 20, 0xFFFF, ") + c.command +
                                        ", 3, 0, 0, 7, \"設定\"\nend\n"}});
         RewindList = RewindListState{2, {4, 5}};
+        // A system screen entered from the menu ends it with 0.
+        Later(50, [] { WaitCancelFlag = 1; });
         Run(c.scenario);
         EXPECT_EQ(RewindList.count, c.left);
         EXPECT_EQ(VariableWords[20], 0);

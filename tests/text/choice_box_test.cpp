@@ -34,6 +34,7 @@
 #include "support/image_pixels.h"
 #include "support/png_writer.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"

@@ -47,6 +47,7 @@ protected:
         platform::SetCursorPos(p.x, p.y);
     }
     static void Button(s32 i, Rect r, const std::string& caption) {
+        ButtonTable[i].type = kButtonFourStates;
         ButtonTable[i].hitX = r.left;
         ButtonTable[i].hitY = r.top;
         ButtonTable[i].hitW = r.right - r.left;

@@ -9,6 +9,7 @@
 #include "base/le.h"
 #include "media/music.h"
 #include "support/engine_env.h"
+#include "text/buttons.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 

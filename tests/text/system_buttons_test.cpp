@@ -29,6 +29,7 @@
 #include "support/interface_parts.h"
 #include "support/test_sounds.h"
 #include "text/backlog_viewer.h"
+#include "text/buttons.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"

@@ -13,8 +13,6 @@
 namespace velmora {
 
 
-void RunNameEntry(platform::Hwnd, s32) {}
-
 // buttons, until they land: the definitions keep what they are given and
 // draw nothing; the menu chooses nothing.
 ButtonEntry ButtonTable[kScriptButtonCount];

@@ -9,6 +9,7 @@
 #include "text/glyphs.h"
 #include "text/hover_hints.h"
 #include "text/message_renderer.h"
+#include "text/name_entry.h"
 #include "text/page_buffer.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
@@ -34,6 +35,7 @@ void ResetTextState() {
     ResetWaitIndicator();
     ResetBacklogViewer();
     ResetHoverHints();
+    ResetNameEntry();
 }
 
 }  // namespace velmora

@@ -14,6 +14,7 @@
 #include "script/scenario.h"
 #include "script/waits.h"
 #include "support/engine_env.h"
+#include "support/name_typist.h"
 #include "text/backlog_viewer.h"
 #include "text/choice_box.h"
 #include "text/page_buffer.h"
@@ -64,6 +65,7 @@ private:
         const u32 now = Now();
         if (start_ == 0) start_ = now;
         if (seen.closed || now - start_ > 600000) return Quit(now);
+        if (typist_.Act(*this)) return;  // the heroine's name before the story
         if (BacklogOpen != 0) {
             if (!seen.opened) {
                 seen.opened = true;
@@ -95,6 +97,7 @@ private:
         ScheduleButton(now + 30, VK_LBUTTON, true, 400, 560);
         ScheduleButton(now + 40, VK_LBUTTON, false, 400, 560);
     }
+    testing::NameTypist typist_;
     void Key(u32 at, u32 vk) {
         ScheduleKey(at, vk, true);
         ScheduleKey(at + 20, vk, false);

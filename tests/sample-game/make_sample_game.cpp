@@ -20,6 +20,7 @@
 #include "support/anim_entries.h"
 #include "support/archive_writer.h"
 #include "support/help_pictures.h"
+#include "support/name_entry_pictures.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
 #include "support/scenario_assembler.h"
@@ -272,7 +273,7 @@ bool AddStoryPictures(const std::filesystem::path& folder, std::vector<velmora::
 // source (gall 2) that the engine loads at start.
 bool WriteSamplePictures(const std::filesystem::path& folder) {
     using velmora::testing::SolidPicture;
-    std::vector<velmora::testing::PngPicture> parts(41);
+    std::vector<velmora::testing::PngPicture> parts(42);
     std::vector<velmora::testing::PngPicture> cgs(3);
     AddTextPictures(&parts, &cgs);
     if (!AddStoryPictures(folder, &parts, &cgs)) {
@@ -281,6 +282,9 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
     }
     parts[40] = SolidPicture(64, 32, true, 0xFFC0C0C0);
     cgs[2] = SolidPicture(488, 8, false, 0xFFFFFF);
+    // The name entry's background (gall 1) and its buttons and highlights (pall 41).
+    cgs[1] = velmora::testing::NameEntryBackground();
+    parts[41] = velmora::testing::NameEntrySheet();
     if (!velmora::testing::WritePictureArchive((folder / "pall0.dat").string(), parts) ||
         !velmora::testing::WritePictureArchive((folder / "gall0.dat").string(), cgs)) {
         std::fprintf(stderr, "make_sample_game: cannot write the picture archives in %s\n", folder.c_str());

@@ -191,6 +191,7 @@ public:
             NameEntryScreenCopy.bits != nullptr) {
             g_log.name_screen_seen = true;
             g_log.name_screen_composed = WindowShowsCanvas();
+            SaveWindowPicturePng(MainWindow, VELMORA_BINARY_DIR "/sample_name_screen.png");  // for a person to look at
         }
         if (PendingEvents() == 0 && !quit_) Act();
         HeadlessBackend::PollEvents(out);

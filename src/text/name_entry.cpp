@@ -470,7 +470,8 @@ s32 NameEntryClick(Hwnd hwnd) {
                 platform::MessageBox(hwnd, text.c_str(), ProductTitle(), platform::MB_OK | platform::MB_TOPMOST);
                 break;
             }
-            // Scripts read bit 10 as "the empty name was confirmed", which never happens.
+            // Bit 10 would tell the scripts that the empty name was confirmed,
+            // and none ever is: every confirmation clears it.
             SetVarBits(247, 1u << 10, 0);
             return 1;
         case kNameItemCell: {

@@ -29,6 +29,7 @@
 #include "text/fonts.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"
+#include "text/name_entry.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/system_buttons.h"

@@ -12,7 +12,6 @@
 namespace velmora {
 
 
-void RunNameEntry(platform::Hwnd, s32) {}
 
 s64 MovieResumePosition = 0;
 MovieCall LatestMovieCall;

@@ -14,9 +14,6 @@ namespace velmora {
 
 
 
-// name entry, until it lands
-void RunNameEntry(platform::Hwnd hwnd, s32 mode);
-
 // The sound, movie and system commands' callees of modules not written yet.
 // movie playback: the start of the archived movie in 100 ns units; the
 // players start nothing (0) and keep the latest call for their callers' tests

@@ -10,6 +10,7 @@
 #include "text/glyphs.h"
 #include "text/hover_hints.h"
 #include "text/message_renderer.h"
+#include "text/name_entry.h"
 #include "text/page_buffer.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
@@ -38,6 +39,7 @@ void ResetTextState() {
     ResetHoverHints();
     ResetSystemButtons();
     ResetScriptButtons();
+    ResetNameEntry();
 }
 
 }  // namespace velmora

@@ -20,6 +20,7 @@
 #include "media/sound_ids.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "sample-game/pictures.h"
 #include "script/command_table.h"
@@ -28,8 +29,11 @@
 #include "script/variables.h"
 #include "support/engine_env.h"
 #include "support/image_pixels.h"
+#include "support/name_typist.h"
+#include "support/text_recorder.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
+#include "text/name_entry.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 
@@ -49,6 +53,7 @@ struct Page {
     s32 voice = -1;  // the sound the voice channel took while the page showed
     std::vector<u32> shown;  // the window's pixels at kProbes as the page began, 0x00RRGGBB
     bool composed = true;    // the window showed the composed canvas there
+    std::string drawn;       // the message characters drawn while the page showed
 };
 
 // The night sky, the tower and the friend's coat where the sprite stands at preset 0.
@@ -73,8 +78,28 @@ struct PlayLog {
     bool story_left = false;  // back in the title after the story
     bool sounds_left = false;  // the effect or background voice still there in the title
     std::vector<std::string> backlog;  // the log as the story's choice opened
+    bool name_screen_seen = false;      // the name typed and waiting for its confirmation
+    bool name_screen_composed = false;  // the window showed the composed canvas then
 };
 PlayLog g_log;
+testing::TextRecorder* g_drawn = nullptr;
+
+// Whether the window shows the whole composed canvas.
+bool WindowShowsCanvas() {
+    const WindowPicture* picture = GetWindowPicture(MainWindow);
+    const Image* canvas = SurfaceImage(kSurfaceVirtualBuf);
+    if (picture == nullptr || picture->width != 800 || picture->height != 600 || canvas == nullptr ||
+        canvas->bits == nullptr)
+        return false;
+    for (s32 y = 0; y < 600; ++y) {
+        const u8* c = ImageRow(*canvas, y);
+        for (s32 x = 0; x < 800; ++x, c += canvas->bytesPerPixel) {
+            if ((picture->pixels[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) != (u32{c[2]} << 16 | u32{c[1]} << 8 | c[0]))
+                return false;
+        }
+    }
+    return true;
+}
 
 CommandHandler g_show_message = nullptr;
 CommandHandler g_choice = nullptr;
@@ -110,8 +135,10 @@ s32 RecordPage(Hwnd hwnd, const CommandArgs& args) {
         g_log.sounds_left = IsSoundPlaying(hwnd, 2) != 0 || SoundChannelTable[4].bgvState != 0;
     }
     SoundChannelTable[kVoiceChannel].soundId = -1;
+    if (g_drawn != nullptr) g_drawn->Clear();
     const s32 result = g_show_message(hwnd, args);
     g_log.pages.back().voice = SoundChannelTable[kVoiceChannel].soundId;
+    if (g_drawn != nullptr) g_log.pages.back().drawn = g_drawn->MessageText();
     return result;
 }
 
@@ -160,6 +187,13 @@ public:
     explicit Player(std::deque<s32> picks) : HeadlessBackend(Clock()), picks_(std::move(picks)) {}
 
     void PollEvents(std::vector<RawEvent>& out) override {
+        // The name screen as it waits with the name typed.
+        if (typist_.typed_at() != 0 && !g_log.name_screen_seen && ClockDiff(Now(), typist_.typed_at()) >= 0 &&
+            NameEntryScreenCopy.bits != nullptr) {
+            g_log.name_screen_seen = true;
+            g_log.name_screen_composed = WindowShowsCanvas();
+            SaveWindowPicturePng(MainWindow, VELMORA_BINARY_DIR "/sample_name_screen.png");  // for a person to look at
+        }
         if (PendingEvents() == 0 && !quit_) Act();
         HeadlessBackend::PollEvents(out);
     }
@@ -190,6 +224,7 @@ private:
             quit_ = true;
             return;
         }
+        if (typist_.Act(*this)) return;
         if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && answered_ != g_log.menus_opened) {
             answered_ = g_log.menus_opened;
             g_log.box_shown = ChoiceBoxOnScreen();
@@ -212,6 +247,7 @@ private:
     }
 
     std::deque<s32> picks_;
+    testing::NameTypist typist_;
     s32 answered_ = 0;
     u32 start_ = 0;
     bool started_ = false;
@@ -243,8 +279,11 @@ protected:
         CommandTable[FindCommand("ShowMessage")].handler = &RecordPage;
         CommandTable[FindCommand("RunChoiceMenu")].handler = &RecordChoice;
         Player player(std::deque<s32>(branch.picks.begin(), branch.picks.end()));
+        testing::TextRecorder drawn;
+        g_drawn = &drawn;
         SetBackend(&player);
         WinMain("");
+        g_drawn = nullptr;
         SetBackend(&env_.backend());
         ResetCanvas();
         CommandTable[FindCommand("ShowMessage")].handler = g_show_message;
@@ -275,7 +314,7 @@ const std::vector<const char*> kForeword = {"これはエンジンの見本と�
                                             "ヘルプの「情報」で、起動情報を見られます。"};
 const std::vector<std::vector<const char*>> kStoryPages = {
     {"夜の港に、ひとつだけ[とうだい]灯台の灯りがともっていた。", "潮の匂いが、[みなとまち]｢湊町｣の石畳をぬらしている。"},
-    {"【ヴェルモラ】", "「今夜も灯りは消えないね。?K……シダレ、聞こえる？」"},
+    {"【%p】", "「今夜も灯りは消えないね。?K……シダレ、聞こえる？」"},
     {"【シダレ】", "「聞こえているよ。波の音が少しうるさいだけ」"},
     {"【灯台守の老人】", "「ふたりとも、夜明けまでに決めておくれ。", "　この灯りを消すか、守りつづけるかを」"},
 };
@@ -310,6 +349,16 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     }
     EXPECT_EQ(g_log.pages.front().scenario, 5);
     EXPECT_EQ(g_log.pages.back().scenario, 5);
+    // The heroine's name, typed on the soft keyboard before the story, is the
+    // speaker of the next page she speaks on; the name screen showed the
+    // composed canvas.
+    EXPECT_TRUE(g_log.name_screen_seen);
+    EXPECT_TRUE(g_log.name_screen_composed) << "the window does not show the composed name screen";
+    const size_t spoken = foreword ? 3u : 2u;
+    EXPECT_NE(g_log.pages[spoken].drawn.find(testing::TypedName()), std::string::npos)
+        << SjisToUtf8(g_log.pages[spoken].drawn);
+    for (size_t i = 0; i < spoken; ++i) EXPECT_EQ(g_log.pages[i].drawn.find(testing::TypedName()), std::string::npos);
+
     // Only the first spoken line has a voice, and it plays with the page.
     for (size_t i = 0; i < g_log.pages.size(); ++i) {
         const bool spoken = i == (foreword ? 3u : 2u);

@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless.h"
 #include "support/engine_env.h"
+#include "support/name_typist.h"
 
 namespace velmora::testing {
 
@@ -27,7 +28,8 @@ public:
     SamplePlayer() : HeadlessBackend(Clock()) {}
 
     void PollEvents(std::vector<platform::RawEvent>& out) override {
-        if (PendingEvents() == 0 && !quit_) Act();
+        // The heroine's name is typed before the story, whatever the run.
+        if (PendingEvents() == 0 && !quit_ && !typist_.Act(*this)) Act();
         HeadlessBackend::PollEvents(out);
     }
 
@@ -57,6 +59,7 @@ private:
         return o;
     }
 
+    NameTypist typist_;
     bool quit_ = false;
 };
 

@@ -30,6 +30,7 @@
 #include "script/message_queue.h"
 #include "script/scenario.h"
 #include "support/engine_env.h"
+#include "support/name_typist.h"
 #include "support/ogg_maker.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
@@ -149,6 +150,8 @@ private:
         ScheduleKey(at + 20, vk, false);
     }
 
+    testing::NameTypist typist_;
+
     void Act() {
         const u32 now = Now();
         if (!started_) {
@@ -159,6 +162,7 @@ private:
             Settings.bgv = 1;
         }
         if (finished_ || now - start_ > kGiveUpMs) return Quit(now);
+        if (typist_.Act(*this)) return;  // the heroine's name before the story
         const s32 scenario = ScriptPosition.scenario;
         if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && answered_ != g_log.menus_opened) {
             answered_ = g_log.menus_opened;

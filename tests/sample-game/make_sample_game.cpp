@@ -10,21 +10,28 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/sjis.h"
+#include "platform/glyph_source.h"
+#include "platform/sdl/freetype_glyphs.h"
 #include "sample-game/pictures.h"
 #include "support/anim_entries.h"
 #include "support/archive_writer.h"
 #include "support/help_pictures.h"
 #include "support/interface_parts.h"
+#include "support/name_entry_pictures.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
 #include "support/scenario_assembler.h"
 #include "support/scene_pictures.h"
+
+// fontconfig keeps its configuration for the whole process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so"; }
 
 namespace {
 
@@ -291,11 +298,90 @@ void AddSettingsPictures(std::vector<velmora::testing::PngPicture>* cgs) {
     (*cgs)[kSampleSettingsSheet] = sheet.png;
 }
 
+// Writes a UTF-8 text into a picture in the gothic face, `height` pixels,
+// its top-left at (x, y); centred on x when `centre`. Nothing when the
+// machine has no such face.
+void Letter(velmora::testing::PngPicture* p, int x, int y, int height, const char* utf8, velmora::u32 argb,
+            bool centre) {
+    using namespace velmora::platform;
+    static std::unique_ptr<GlyphSource> source = CreateFreeTypeGlyphSource();
+    if (source == nullptr) return;
+    if (CurrentGlyphSource() != source.get()) SetGlyphSource(source.get());
+    const std::string text = velmora::Utf8ToSjis(utf8);
+    static const Hdc dc = CreateMemoryDc();
+    const Hfont font = CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, OUT_TT_ONLY_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN,
+                                  "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");
+    SelectFont(dc, font);
+    TextMetrics tm;
+    GetTextMetrics(dc, &tm);
+    std::vector<velmora::u32> codes;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = velmora::SjisCharLength(text.c_str() + i);
+        codes.push_back(n == 2 ? (static_cast<velmora::u8>(text[i]) << 8) | static_cast<velmora::u8>(text[i + 1])
+                               : static_cast<velmora::u8>(text[i]));
+        i += n;
+    }
+    auto glyph = [&](velmora::u32 code, GlyphMetrics* gm, std::vector<velmora::u8>* bits) {
+        const velmora::u32 size = GetGlyphOutline(dc, code, GGO_BITMAP, gm, 0, nullptr, nullptr);
+        bits->assign(size == GDI_ERROR ? 0 : size, 0);
+        if (size != GDI_ERROR && size > 0) GetGlyphOutline(dc, code, GGO_BITMAP, gm, size, bits->data(), nullptr);
+        return size != GDI_ERROR;
+    };
+    GlyphMetrics gm;
+    std::vector<velmora::u8> bits;
+    int width = 0;
+    for (velmora::u32 c : codes)
+        if (glyph(c, &gm, &bits)) width += gm.gmCellIncX;
+    int pen = centre ? x - width / 2 : x;
+    for (velmora::u32 c : codes) {
+        if (!glyph(c, &gm, &bits)) continue;
+        const velmora::u32 stride = GlyphBitmapStride(gm.gmBlackBoxX);
+        for (velmora::u32 row = 0; row < gm.gmBlackBoxY && !bits.empty(); ++row)
+            for (velmora::u32 col = 0; col < gm.gmBlackBoxX; ++col) {
+                if ((bits[row * stride + col / 8] & (0x80 >> (col % 8))) == 0) continue;
+                const int px = pen + gm.gmptGlyphOrigin.x + static_cast<int>(col);
+                const int py = y + tm.tmAscent - gm.gmptGlyphOrigin.y + static_cast<int>(row);
+                if (px >= 0 && py >= 0 && px < static_cast<int>(p->width) && py < static_cast<int>(p->height))
+                    velmora::testing::SetPicturePixel(p, static_cast<velmora::u32>(px), static_cast<velmora::u32>(py), argb);
+            }
+        pen += gm.gmCellIncX;
+    }
+    DeleteFont(font);
+}
+
+// The name entry's pictures with words on them: the buttons' names and the
+// screen's heading, field and areas.
+void LabelNameEntry(velmora::testing::PngPicture* sheet, velmora::testing::PngPicture* background) {
+    const char* const names[8] = {"ひらがな", "カタカナ", "漢字", "キーボード", "デフォルト", "消去", "一字削除", "決定"};
+    for (int i = 0; i < 8; ++i)
+        for (int s = 0; s < 3; ++s) {
+            // The words in place of the marks the plain sheet tells its buttons apart by.
+            for (int y = 1; y < 23; ++y)
+                for (int x = 1; x < 87; ++x)
+                    velmora::testing::SetPicturePixel(sheet, static_cast<velmora::u32>(88 * s + x),
+                                                      static_cast<velmora::u32>(24 * i + y),
+                                                      velmora::testing::NameButtonColour(s));
+            Letter(sheet, 88 * s + 44, 24 * i + 4, 16, names[i], 0xFFFFFFFF, true);
+        }
+    auto fill = [&](int x0, int y0, int x1, int y1, velmora::u32 argb) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                velmora::testing::SetPicturePixel(background, static_cast<velmora::u32>(x), static_cast<velmora::u32>(y), argb);
+    };
+    fill(337, 57, 797, 103, 0xFFFFF8EC);
+    fill(112, 123, 788, 199, 0xFFF8F0DC);
+    fill(112, 210, 788, 586, 0xFFF8F0DC);
+    Letter(background, 12, 64, 24, "なまえ", 0xFF604830, false);
+    Letter(background, 112, 20, 20, "ヒロインの名前を決めてください（全角９文字まで）", 0xFF604830, false);
+    velmora::platform::SetGlyphSource(nullptr);
+}
+
 // The game's own pictures, and the system-button sheet (pall 40) and the
 // wipe-tile source (gall 2) that the engine loads at start.
 bool WriteSamplePictures(const std::filesystem::path& folder) {
     using velmora::testing::SolidPicture;
-    std::vector<velmora::testing::PngPicture> parts(41);
+    std::vector<velmora::testing::PngPicture> parts(42);
     std::vector<velmora::testing::PngPicture> cgs(3);
     AddTextPictures(&parts, &cgs);
     if (!AddStoryPictures(folder, &parts, &cgs)) {
@@ -305,6 +391,10 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
     AddSettingsPictures(&cgs);
     parts[40] = velmora::testing::SystemButtonSheet();
     cgs[2] = SolidPicture(488, 8, false, 0xFFFFFF);
+    // The name entry's background (gall 1) and its buttons and highlights (pall 41).
+    cgs[1] = velmora::testing::NameEntryBackground();
+    parts[41] = velmora::testing::NameEntrySheet();
+    LabelNameEntry(&parts[41], &cgs[1]);
     if (!velmora::testing::WritePictureArchive((folder / "pall0.dat").string(), parts) ||
         !velmora::testing::WritePictureArchive((folder / "gall0.dat").string(), cgs)) {
         std::fprintf(stderr, "make_sample_game: cannot write the picture archives in %s\n", folder.c_str());

@@ -208,14 +208,14 @@ s32 RecordWaitingCommand(platform::Hwnd, const CommandArgs& args) {
 
 TEST(Catalogue, EveryOpcodeUnderEveryCondition) {
     const std::vector<Expected> rows = Transcription();
-    const std::set<int> waiting = Set("3 4 5 6 112 213 8 9 182 183 108 157 11 166 125");
+    const std::set<int> waiting = Set("3 4 5 6 112 213 8 9 182 183 108 157 11 166 125 12");
     for (int op : waiting) CommandTable[op].handler = &RecordWaitingCommand;
     // The save screen and slot commands need files and screens: their tests
     // are the save pages' and the system scenarios' own.
     for (int op : Set("174 199 211 212")) CommandTable[op].handler = &RecordWaitingCommand;
     const std::set<int> real = Set(
         "0 1 131 214 90 193 232 233 238 16 17 18 177 91 201 202 206 2 7 254 130 224 184 185 186 127 111 "
-        "12 19 146 147 169 200 205 208 209 210 191 228 68 69 72 145 14 70 15 71 121 126 74 207 243 227 83 138 110 "
+        "19 146 147 169 200 205 208 209 210 191 228 68 69 72 145 14 70 15 71 121 126 74 207 243 227 83 138 110 "
         "203 204 122 165 168 76 77 158 75 82 88 89 167 170 181 "
         // Pictures, sprites, transitions and effects.
         "21 22 23 24 78 143 25 47 48 49 26 27 28 109 137 29 41 171 118 119 120 30 13 31 32 144 179 155 163 164 "

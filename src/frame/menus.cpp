@@ -14,6 +14,7 @@
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
+#include "media/movies.h"
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"
 #include "platform/input.h"

@@ -6,6 +6,7 @@
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
+#include "media/movies.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"

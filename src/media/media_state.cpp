@@ -1,5 +1,6 @@
 #include "media/media_state.h"
 
+#include "media/movies.h"
 #include "media/music.h"
 #include "media/sound_channels.h"
 #include "media/sound_ids.h"
@@ -11,7 +12,7 @@ void ResetMediaState() {
     ResetSoundChannels();
     ResetSoundIdsState();
     ResetMusicState();
-    CurrentMovie = -1;
+    ResetMovieState();
 }
 
 }  // namespace velmora

@@ -2,16 +2,6 @@
 
 namespace velmora {
 
-s32 CurrentMovie = -1;
-s32 InitMovieSystem() { return 1; }
-void ExitMovieSystem() {}
-s32 IsMoviePlaying() { return 0; }
-void StopMovie() {}
-s32 GetMovieRunState() { return 0; }
-void ToggleMoviePause() {}
-
-void HandleMovieEvents() {}
-
 s32 IsSliderDragging() { return 0; }
 
 }  // namespace velmora

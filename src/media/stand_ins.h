@@ -10,18 +10,6 @@
 
 namespace velmora {
 
-// movie playback
-extern s32 CurrentMovie;
-s32 InitMovieSystem();
-void ExitMovieSystem();
-s32 IsMoviePlaying();
-void StopMovie();
-s32 GetMovieRunState();
-void ToggleMoviePause();
-
-// movie playback: the filter graph's event notification
-void HandleMovieEvents();
-
 // script buttons (the menus): 1 while the player drags a script slider
 s32 IsSliderDragging();
 

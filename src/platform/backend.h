@@ -139,6 +139,14 @@ public:
     virtual void JoinSoundWorker() {}
     // A failure scripted for a sound device call (the test backend).
     virtual bool SoundCallFails(SoundCall) { return false; }
+
+    // The movie player (movie_service.h): `round` runs every few milliseconds
+    // off the window thread (the test backend runs it as its clock moves)
+    // while it answers true. Starting it again while it runs changes nothing.
+    virtual void StartMoviePlayer(bool (*round)()) { (void)round; }
+    // The clock as the player reads it: safe from the player's thread, and
+    // on the test backend without moving the clock.
+    virtual u32 PlayerMilliseconds() { return Milliseconds(); }
 };
 
 // The backend chosen at start-up (tests install a headless one).

@@ -12,6 +12,7 @@
 #include "frame/stand_ins.h"
 #include "frame/startup.h"
 #include "graphics/transitions.h"
+#include "media/movies.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "media/stand_ins.h"

@@ -25,8 +25,6 @@ void ResetScriptState() {
     ResetSystemScenariosState();
     ResetWaitsState();
     ResetCommandFlags();
-    LatestMovieCall = MovieCall{};
-    MovieResumePosition = 0;
 }
 
 }  // namespace velmora

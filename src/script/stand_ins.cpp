@@ -74,22 +74,6 @@ s32 RunButtonMenu(platform::Hwnd, s32, s32, s32, s32) {
     return 0;
 }
 
-s64 MovieResumePosition = 0;
-MovieCall LatestMovieCall;
-s32 PlayArchivedMovie(platform::Hwnd, s32 n, s32 volume, s64) {
-    LatestMovieCall.count += 1;
-    LatestMovieCall.movie = n;
-    LatestMovieCall.path[0] = '\0';
-    LatestMovieCall.volume = volume;
-    return 0;
-}
-s32 PlayMovieFile(platform::Hwnd, const char* path, s32 volume, s64) {
-    LatestMovieCall.count += 1;
-    LatestMovieCall.movie = -1;
-    CopyText(LatestMovieCall.path, sizeof LatestMovieCall.path, path);
-    LatestMovieCall.volume = volume;
-    return 0;
-}
 void LinkSliderToVolume(s32, s32) {}
 
 u8 SlotFilledFlags[kSlotsPerPage] = {};

@@ -17,19 +17,6 @@ namespace velmora {
 // name entry, until it lands
 void RunNameEntry(platform::Hwnd hwnd, s32 mode);
 
-// The sound, movie and system commands' callees of modules not written yet.
-// movie playback: the start of the archived movie in 100 ns units; the
-// players start nothing (0) and keep the latest call for their callers' tests
-extern s64 MovieResumePosition;
-struct MovieCall {
-    s32 count = 0;
-    s32 movie = -1;       // PlayArchivedMovie's number
-    char path[4096] = {};  // PlayMovieFile's path
-    s32 volume = 0;
-};
-extern MovieCall LatestMovieCall;
-s32 PlayArchivedMovie(platform::Hwnd hwnd, s32 n, s32 volume, s64 position);
-s32 PlayMovieFile(platform::Hwnd hwnd, const char* path, s32 volume, s64 position);
 // script buttons: a slider shows and sets a volume category
 void LinkSliderToVolume(s32 slider, s32 category);
 

@@ -12,6 +12,7 @@
 #include "graphics/image_pool.h"
 #include "graphics/script_colours.h"
 #include "graphics/surfaces.h"
+#include "media/movies.h"
 #include "media/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/input.h"

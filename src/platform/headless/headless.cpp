@@ -35,6 +35,7 @@ void HeadlessBackend::ClockMoved(u32 ms, bool slept) {
     if (!slept || worker_ == nullptr || in_round_) {
         now_ += ms;
         MixFor(ms);
+        RunMovieRound();
         return;
     }
     // Step from one worker round to the next, so each round sees the sound
@@ -43,6 +44,7 @@ void HeadlessBackend::ClockMoved(u32 ms, bool slept) {
         u32 step = std::min(ms, 100 - worker_slept_);
         now_ += step;
         MixFor(step);
+        RunMovieRound();
         ms -= step;
         worker_slept_ += step;
         if (worker_slept_ < 100) continue;

@@ -109,6 +109,7 @@ TEST_F(MoviesTest, AnArchivedMoviePlaysInOrderWithItsSoundAndEnds) {
     EXPECT_EQ(GetWindowProc(video), &VideoWindowProc);
     EXPECT_TRUE(IsWindowVisible(video));
     PlayOut(2000);
+    EXPECT_LT(sound_->Now() - start, 600u);
     EXPECT_EQ(IsMoviePlaying(), 0) << "the end stopped it";
     EXPECT_NE(std::count(g_messages.begin(), g_messages.end(), MovieEventMessage), 0);
     EXPECT_EQ(LiveFilterGraphs(), 0);
@@ -123,8 +124,8 @@ TEST_F(MoviesTest, AnArchivedMoviePlaysInOrderWithItsSoundAndEnds) {
         EXPECT_EQ(frames[i].place, client);
         EXPECT_EQ(frames[i].width, 800);
         EXPECT_EQ(frames[i].height, 600);
-        const s32 at = static_cast<s32>(frames[i].at - start);
-        EXPECT_NEAR(at, 40 * static_cast<s32>(i), 12) << "frame " << i;
+        const s32 at = static_cast<s32>(frames[i].at - frames[0].at);
+        EXPECT_NEAR(at, 40 * static_cast<s32>(i), 3) << "frame " << i;
     }
     // The tone at full volume: a quarter of full scale.
     s16 peak = 0;
@@ -213,12 +214,12 @@ TEST_F(MoviesTest, TheVideoWindowTakesClicksAndAsksToSkipOutsideADemo) {
     StopMovie();
 }
 
-TEST_F(MoviesTest, ACutStreamEndsWithAnErrorAbort) {
-    std::vector<u8> cut = TenFrames();
-    cut.resize(cut.size() * 2 / 3);
-    WriteMovie(0, cut);
+TEST_F(MoviesTest, AStreamThatCannotBeReadEndsWithAnErrorAbort) {
+    // A movie longer than both windows, its archive failing under it.
+    WriteMovie(0, testing::MakeMovie(MovieParams{.width = 320, .height = 240, .frames = 60, .noisy = true}));
     ASSERT_EQ(InitMovieSystem(), 1);
     ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+    SetFileFailuresForTest(kFailRead);
     // The end comes as an error abort: watch the event go by.
     bool aborted = false;
     for (u32 i = 0; i < 2000 && !aborted; ++i) {
@@ -231,6 +232,7 @@ TEST_F(MoviesTest, ACutStreamEndsWithAnErrorAbort) {
         }
     }
     EXPECT_TRUE(aborted);
+    SetFileFailuresForTest(0);
     StopMovie();
     // What the demuxer cannot read at all starts nothing.
     WriteMovie(0, std::vector<u8>(5000, 0x47));

@@ -19,8 +19,6 @@ namespace velmora::platform {
 namespace {
 
 constexpr int kIoBufferBytes = 32768;
-// The program end code that closes a whole MPEG-1 system stream.
-constexpr u8 kProgramEnd[4] = {0x00, 0x00, 0x01, 0xB9};
 
 class FfmpegMovieDecoder : public MovieDecoder {
 public:
@@ -45,12 +43,6 @@ public:
     }
 
     bool OpenFile(const std::string& native_path) override {
-        FILE* f = std::fopen(native_path.c_str(), "rb");
-        if (f == nullptr) return false;
-        // The tail tells a whole stream from a cut one, as for the memory source.
-        u8 tail[4] = {};
-        if (std::fseek(f, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, f) == 4) file_whole_ = std::equal(tail, tail + 4, kProgramEnd);
-        std::fclose(f);
         return OpenInput(native_path.c_str());
     }
 
@@ -102,6 +94,8 @@ public:
         if (audio_ != nullptr) avcodec_flush_buffers(audio_);
         drained_ = false;
         skip_before_ = time;
+        has_video_time_ = false;
+        last_video_time_ = 0;
         return true;
     }
 
@@ -175,7 +169,19 @@ private:
     }
 
     bool TakePicture(MovieFrame* frame) {
-        const MovieTime time = TimeOf(picture_, video_index_);
+        MovieTime time = TimeOf(picture_, video_index_);
+        // The last pictures out of the decoder may come without a time: they
+        // follow the one before.
+        if (picture_->best_effort_timestamp == AV_NOPTS_VALUE && picture_->pts == AV_NOPTS_VALUE) {
+            const AVRational rate = format_->streams[video_index_]->avg_frame_rate;
+            time = last_video_time_ + (rate.num > 0 ? av_rescale(10000000, rate.den, rate.num) : 400000);
+        }
+        if (time <= last_video_time_ && has_video_time_) {
+            const AVRational rate = format_->streams[video_index_]->avg_frame_rate;
+            time = last_video_time_ + (rate.num > 0 ? av_rescale(10000000, rate.den, rate.num) : 400000);
+        }
+        last_video_time_ = time;
+        has_video_time_ = true;
         if (time + kMovieTimePerMs < skip_before_) return false;
         const s32 w = out_width_ > 0 ? out_width_ : picture_->width;
         const s32 h = out_height_ > 0 ? out_height_ : picture_->height;
@@ -214,18 +220,9 @@ private:
         return true;
     }
 
-    Step EndStep() {
-        // The demuxer stops quietly at a cut: a stream without its end code
-        // did not end, it broke off. (The tail is read only now, so playback
-        // reads the source in order.)
-        if (source_ != nullptr && !tail_checked_) {
-            u8 tail[4] = {};
-            file_whole_ = length_ >= 4 && source_->ReadAt(length_ - 4, tail, 4) == 4 &&
-                          std::equal(tail, tail + 4, kProgramEnd);
-            tail_checked_ = true;
-        }
-        return file_whole_ && !io_error_ ? Step::End : Step::Error;
-    }
+    // The demuxer stops quietly at the end of what it has; a source that
+    // failed under it ended the movie in error.
+    Step EndStep() const { return io_error_ ? Step::Error : Step::End; }
 
     void Close() {
         sws_freeContext(scaler_);
@@ -246,8 +243,6 @@ private:
     s64 length_ = 0;
     s64 position_ = 0;
     bool io_error_ = false;
-    bool file_whole_ = false;
-    bool tail_checked_ = false;
     bool drained_ = false;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
@@ -263,6 +258,8 @@ private:
     MovieTime start_ = 0;
     MovieTime duration_ = 0;
     MovieTime skip_before_ = 0;
+    MovieTime last_video_time_ = 0;
+    bool has_video_time_ = false;
     s32 out_width_ = 0;
     s32 out_height_ = 0;
 };

@@ -25,6 +25,7 @@
 #include "platform/windows.h"
 #include "script/command_state.h"
 #include "sound_env.h"
+#include "support/archive_writer.h"
 #include "support/movie_maker.h"
 
 namespace velmora {
@@ -149,6 +150,36 @@ TEST_F(MoviesTest, VolumeAttenuatesTheCaptureAndAStartPositionShowsItsFrameFirst
     s16 peak = 0;
     for (s16 v : sound_->Capture()) peak = std::max<s16>(peak, static_cast<s16>(std::abs(v)));
     EXPECT_NEAR(peak, 8192 * gain, 1200 * gain + 100);
+}
+
+TEST_F(MoviesTest, InFullScreenThePictureIsCentredOnTheMonitor) {
+    WriteMovie(0, TenFrames());
+    ASSERT_EQ(InitMovieSystem(), 1);
+    ScreenMode = 2;
+    MonitorSize = Size{1000, 700};
+    PictureSize = Size{800, 600};
+    ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+    Pass(50);
+    ScreenMode = 0;
+    ASSERT_FALSE(sound_->MovieFrames().empty());
+    const auto& f = sound_->MovieFrames().front();
+    // (1000 - 800) / 2 and (700 - 600) / 2 into the main window's client area.
+    EXPECT_EQ(f.place, (Rect{103 + 100, 123 + 50, 103 + 900, 123 + 650}));
+    EXPECT_EQ(f.width, 800);
+    EXPECT_EQ(f.height, 600);
+    StopMovie();
+}
+
+TEST_F(MoviesTest, AMovieFilePlaysInItsWindowInFront) {
+    ASSERT_TRUE(testing::WriteNativeFile(sound_.env().game_folder() + "/op.dat", TenFrames()));
+    ASSERT_EQ(InitMovieSystem(), 1);
+    EXPECT_EQ(PlayMovieFile(MainWindow, "op.dat", 100, 0), 1);
+    EXPECT_EQ(CurrentMovie, -1) << "a file is no archived movie";
+    PlayOut(1000);
+    EXPECT_EQ(IsMoviePlaying(), 0);
+    EXPECT_EQ(FramesShown(), (std::vector<s32>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(PlayMovieFile(MainWindow, "missing.dat", 100, 0), 0);
+    EXPECT_EQ(LiveFilterGraphs(), 0);
 }
 
 TEST_F(MoviesTest, EventsOtherThanTheEndKeepItPlayingAndQueuedOnesGoInOneMessage) {

@@ -154,6 +154,9 @@ private:
     // drives the worker.
     void ClockMoved(u32 ms, bool slept);
     void MixFor(u32 ms);
+    // Moves the clock, mixing what that time played; while a movie plays,
+    // in steps as fine as a player thread's rounds.
+    void MoveAndPlay(u32 ms);
     void RunMovieRound();
 
     Options options_;

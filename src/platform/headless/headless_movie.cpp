@@ -1,9 +1,22 @@
+#include <algorithm>
+
 #include "platform/headless/headless.h"
 #include "platform/movie_service.h"
 
 namespace velmora::platform {
 
 void HeadlessBackend::StartMoviePlayer(bool (*round)()) { movie_round_ = round; }
+
+void HeadlessBackend::MoveAndPlay(u32 ms) {
+    constexpr u32 kRoundMs = 2;
+    do {
+        const u32 step = movie_round_ != nullptr && !in_movie_round_ ? std::min(ms, kRoundMs) : ms;
+        now_ += step;
+        MixFor(step);
+        RunMovieRound();
+        ms -= step;
+    } while (ms > 0);
+}
 
 void HeadlessBackend::RunMovieRound() {
     if (movie_round_ == nullptr || in_movie_round_) return;

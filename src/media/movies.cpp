@@ -92,9 +92,12 @@ s32 BuildMemoryGraph(Hwnd hwnd, s32 volume, s64 position) {
     if (MoviePlayer.initialised == 0) return 0;
     if (!CreateGraph()) return 0;
     MoviePlayer.stream = CreateMemStream(hwnd, 0, MoviePlayer.archiveHandle);
-    if (MoviePlayer.stream == nullptr) return 0;
-    MoviePlayer.reader = CreateMemReader(hwnd, MoviePlayer.stream);
-    if (MoviePlayer.reader == nullptr) return 0;
+    if (MoviePlayer.stream != nullptr) MoviePlayer.reader = CreateMemReader(hwnd, MoviePlayer.stream);
+    if (MoviePlayer.reader == nullptr) {
+        // The fatal error is shown; nothing of the graph outlives it.
+        StopMovie();
+        return 0;
+    }
     MoviePlayer.reader->AddRef();
     if (!platform::AddSourceFilter(MoviePlayer.graph, MoviePlayer.reader) ||
         !platform::RenderSourceOutput(MoviePlayer.graph)) {

@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -81,6 +82,8 @@ s32 FrameOfColour(u32 colour) {
 }
 
 std::vector<u8> MakeMovie(const MovieParams& p) {
+    // The muxer's advice on buffer sizes for disc formats is not for us.
+    av_log_set_level(AV_LOG_ERROR);
     MemoryOut out;
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "mpeg", nullptr) < 0) Fail("no MPEG-1 system muxer");

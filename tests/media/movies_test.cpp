@@ -152,6 +152,20 @@ TEST_F(MoviesTest, VolumeAttenuatesTheCaptureAndAStartPositionShowsItsFrameFirst
     EXPECT_NEAR(peak, 8192 * gain, 1200 * gain + 100);
 }
 
+TEST_F(MoviesTest, AMovieLongerThanBothWindowsPlaysThroughTheRefills) {
+    const std::vector<u8> movie =
+        testing::MakeMovie(MovieParams{.width = 320, .height = 240, .frames = 60, .sound = false, .noisy = true});
+    ASSERT_GT(movie.size(), 4u * 1048576);
+    WriteMovie(0, movie);
+    ASSERT_EQ(InitMovieSystem(), 1);
+    ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+    PlayOut(5000);
+    EXPECT_EQ(IsMoviePlaying(), 0);
+    std::vector<s32> expected(60);
+    for (s32 i = 0; i < 60; ++i) expected[i] = i;
+    EXPECT_EQ(FramesShown(), expected);
+}
+
 TEST_F(MoviesTest, InFullScreenThePictureIsCentredOnTheMonitor) {
     WriteMovie(0, TenFrames());
     ASSERT_EQ(InitMovieSystem(), 1);

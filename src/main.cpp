@@ -10,6 +10,8 @@
 #include "frame/startup.h"
 #include "platform/backend.h"
 #include "platform/glyph_source.h"
+#include "platform/movie_service.h"
+#include "platform/sdl/ffmpeg_movie.h"
 #include "platform/sdl/freetype_glyphs.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     ForwardHangup();
     std::unique_ptr<platform::GlyphSource> glyphs = platform::CreateFreeTypeGlyphSource();
     platform::SetGlyphSource(glyphs.get());
+    platform::SetMovieDecoderFactory(platform::CreateFfmpegMovieDecoder);
     RegisterOldWheelMessage();
 
     std::string command_line;

@@ -38,7 +38,7 @@ GameFile OpenNative(const char* path, s32 mode) {
         Failed(EACCES);
         return kInvalidGameFile;
     }
-    int flags = (mode == kOpenRead ? O_RDONLY : (O_WRONLY | O_CREAT)) | O_CLOEXEC;
+    int flags = (mode == kOpenRead ? O_RDONLY : (O_WRONLY | O_CREAT)) | (mode == kOpenCreateNew ? O_EXCL : 0) | O_CLOEXEC;
     int fd = ::open(native.c_str(), flags, 0644);
     if (fd < 0) {
         Failed(errno);
@@ -92,7 +92,7 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 GameFile OpenGameFile(const char* path, s32 mode, s32 no_prompt) {
-    if (path == nullptr || (mode != kOpenRead && mode != kOpenWrite)) return kInvalidGameFile;
+    if (path == nullptr || (mode != kOpenRead && mode != kOpenWrite && mode != kOpenCreateNew)) return kInvalidGameFile;
     GameFile file = OpenNative(path, mode);
     if (mode != kOpenRead || no_prompt) return file;
     while (file == kInvalidGameFile) {

@@ -14,6 +14,7 @@ constexpr GameFile kInvalidGameFile = -1;
 
 constexpr s32 kOpenRead = 0;
 constexpr s32 kOpenWrite = 1;
+constexpr s32 kOpenCreateNew = 2;
 constexpr s32 kSeekBegin = 0;
 constexpr s32 kSeekCurrent = 1;
 constexpr s32 kSeekEnd = 2;
@@ -25,6 +26,7 @@ extern char PathBuffer[kPathSize];
 // Mode 0 opens an existing file for reading; when it is missing and
 // `no_prompt` is 0 the player is asked for the game disc until Cancel.
 // Mode 1 opens for writing, creating a missing file, never truncating.
+// Mode 2 creates a new file for writing and fails when one exists.
 GameFile OpenGameFile(const char* path, s32 mode, s32 no_prompt);
 s32 CloseGameFile(GameFile file);
 // The size in bytes, -1 on error.

@@ -19,7 +19,6 @@
 #include "platform/system.h"
 #include "script/commands.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "text/message_box.h"
 #include "text/stand_ins.h"
 

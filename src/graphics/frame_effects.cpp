@@ -14,7 +14,6 @@
 #include "platform/clock.h"
 #include "script/command_state.h"
 #include "script/interpreter.h"
-#include "script/stand_ins.h"
 #include "text/stand_ins.h"
 #include "text/system_buttons.h"
 

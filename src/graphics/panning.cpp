@@ -20,7 +20,6 @@
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "script/command_state.h"
-#include "script/stand_ins.h"
 #include "text/button_screen.h"
 #include "text/stand_ins.h"
 #include "text/system_buttons.h"

@@ -25,7 +25,6 @@
 #include "platform/windows.h"
 #include "script/command_state.h"
 #include "script/interpreter.h"
-#include "script/stand_ins.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/stand_ins.h"

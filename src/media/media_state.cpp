@@ -1,9 +1,9 @@
 #include "media/media_state.h"
 
+#include "media/movies.h"
 #include "media/music.h"
 #include "media/sound_channels.h"
 #include "media/sound_ids.h"
-#include "media/stand_ins.h"
 
 namespace velmora {
 
@@ -11,7 +11,7 @@ void ResetMediaState() {
     ResetSoundChannels();
     ResetSoundIdsState();
     ResetMusicState();
-    CurrentMovie = -1;
+    ResetMovieState();
 }
 
 }  // namespace velmora

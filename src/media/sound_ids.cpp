@@ -7,7 +7,6 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "media/music.h"
-#include "media/stand_ins.h"
 #include "script/variables.h"
 #include "text/buttons.h"
 #include "text/message_renderer.h"

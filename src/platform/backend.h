@@ -162,6 +162,14 @@ public:
 
     // The HTTP client (http.h); none when the machine has no network.
     virtual HttpClient* Http() { return nullptr; }
+
+    // The movie player (movie_service.h): `round` runs every few milliseconds
+    // off the window thread (the test backend runs it as its clock moves)
+    // while it answers true. Starting it again while it runs changes nothing.
+    virtual void StartMoviePlayer(bool (*round)()) { (void)round; }
+    // The clock as the player reads it: safe from the player's thread, and
+    // on the test backend without moving the clock.
+    virtual u32 PlayerMilliseconds() { return Milliseconds(); }
 };
 
 // The backend chosen at start-up (tests install a headless one).

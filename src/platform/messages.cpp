@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/movie_service.h"
 #include "platform/input.h"
 #include "platform/menus.h"
 #include "platform/windows.h"
@@ -179,6 +180,13 @@ void Translate(const RawEvent& e) {
             if (e.vk == VK_MBUTTON) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
             Hwnd target = GetCapture() != kNoWindow && IsWindow(GetCapture()) ? GetCapture() : hwnd;
             target = MouseTarget(target, screen, &client);
+            // A press in a child window is first told to its parent.
+            if (down && message != 0 && target != kNoWindow && (GetWindowStyle(target) & WS_CHILD) &&
+                GetWindowOwner(target) != kNoWindow) {
+                Point in_parent = screen;
+                ScreenToClient(GetWindowOwner(target), &in_parent);
+                Enqueue(GetWindowOwner(target), WM_PARENTNOTIFY, message, MakeLParam(in_parent.x, in_parent.y), screen);
+            }
             if (message != 0 && target != kNoWindow)
                 Enqueue(target, message, MouseKeyFlags(), MakeLParam(client.x, client.y), screen);
             CheckTrackedMouseLeave();
@@ -283,6 +291,7 @@ void PollBackendEvents() {
     static bool polling = false;
     if (!HasBackend() || polling) return;
     polling = true;
+    DeliverMovieNotifications();
     std::vector<RawEvent> raw;
     raw.swap(g_raw);
     raw.clear();

@@ -274,6 +274,13 @@ bool CreateFolder(const char* engine_path) {
     return ::mkdir(p.c_str(), 0755) == 0;
 }
 
+bool CreatePrivateFolderAt(const char* engine_path) {
+    std::string p = ResolvePath(engine_path);
+    return ::mkdir(p.c_str(), 0700) == 0;
+}
+
+bool RemoveFolderAt(const char* engine_path) { return ::rmdir(ResolvePath(engine_path).c_str()) == 0; }
+
 void ResetPathTable() {
     PathTable& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);

@@ -34,6 +34,10 @@ std::string FollowLinks(const std::string& native);
 bool FileExists(const char* engine_path);
 bool DeleteFileAt(const char* engine_path);
 bool CreateFolder(const char* engine_path);
+// A folder only the user may enter (mode 0700); false when it exists.
+bool CreatePrivateFolderAt(const char* engine_path);
+// Removes an empty folder.
+bool RemoveFolderAt(const char* engine_path);
 
 // Forgets the carried characters (tests).
 void ResetPathTable();

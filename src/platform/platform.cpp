@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
+#include "platform/movie_service.h"
 #include "platform/registry.h"
 #include "platform/sound_device.h"
 #include "platform/windows.h"
@@ -15,6 +16,7 @@
 namespace velmora::platform {
 
 void ResetPlatform() {
+    ResetMovieService();
     ResetMessages();
     ResetWindows();
     ResetInput();

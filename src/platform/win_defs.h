@@ -163,6 +163,7 @@ constexpr u32 kVirtualKeyCount = 256;
 // Window styles the engine passes.
 constexpr u32 WS_POPUP = 0x80000000u;
 constexpr u32 WS_CHILD = 0x40000000u;
+constexpr u32 WS_CLIPSIBLINGS = 0x04000000u;
 constexpr u32 WS_MINIMIZE = 0x20000000u;
 constexpr u32 WS_VISIBLE = 0x10000000u;
 constexpr u32 WS_CAPTION = 0x00C00000u;

@@ -15,6 +15,7 @@ namespace {
 struct WindowRecord {
     bool alive = false;
     u32 class_index = 0;
+    WndProc proc = nullptr;  // a subclass procedure, else the class's
     std::string title;  // CP932
     u32 style = 0;
     u32 ex_style = 0;
@@ -152,7 +153,31 @@ bool IsWindow(Hwnd hwnd) { return Find(hwnd) != nullptr; }
 
 WndProc GetWindowProc(Hwnd hwnd) {
     WindowRecord* w = Find(hwnd);
-    return w != nullptr ? g_classes[w->class_index].proc : nullptr;
+    if (w == nullptr) return nullptr;
+    return w->proc != nullptr ? w->proc : g_classes[w->class_index].proc;
+}
+
+WndProc SetWindowProc(Hwnd hwnd, WndProc proc) {
+    WndProc previous = GetWindowProc(hwnd);
+    if (previous == nullptr || proc == nullptr) return nullptr;
+    Find(hwnd)->proc = proc;
+    return previous;
+}
+
+bool SetWindowStyle(Hwnd hwnd, u32 style) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) return false;
+    w->style = style & ~(WS_VISIBLE | WS_MINIMIZE);
+    Notify(hwnd);
+    return true;
+}
+
+Hwnd GetFirstChild(Hwnd parent) {
+    for (Hwnd h = 1; h < g_windows.size(); ++h) {
+        const WindowRecord& w = g_windows[h];
+        if (w.alive && w.owner == parent && parent != kNoWindow && (w.style & WS_CHILD)) return h;
+    }
+    return kNoWindow;
 }
 
 std::string GetWindowClassName(Hwnd hwnd) {
@@ -283,6 +308,19 @@ bool SetWindowPos(Hwnd hwnd, ZOrder z, s32 x, s32 y, s32 width, s32 height, u32 
     w = Find(hwnd);
     if (w == nullptr) return true;
     if (!(old == w->frame)) {
+        // Children keep their place in the parent's client area.
+        const s32 dx = w->frame.left - old.left;
+        const s32 dy = w->frame.top - old.top;
+        if (dx != 0 || dy != 0) {
+            for (Hwnd h = 1; h < g_windows.size(); ++h) {
+                WindowRecord& child = g_windows[h];
+                if (!child.alive || child.owner != hwnd || !(child.style & WS_CHILD)) continue;
+                child.frame = Rect{child.frame.left + dx, child.frame.top + dy, child.frame.right + dx,
+                                   child.frame.bottom + dy};
+                Notify(h);
+            }
+            w = Find(hwnd);
+        }
         Rect c = ClientOf(*w);
         SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, 0);
         if (old.left != w->frame.left || old.top != w->frame.top) SendMessage(hwnd, WM_MOVE, 0, MakeLParam(c.left, c.top));

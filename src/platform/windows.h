@@ -44,6 +44,13 @@ Hwnd CreateWindowRecord(u32 ex_style, const char* class_name, const char* title_
 bool DestroyWindow(Hwnd hwnd);
 bool IsWindow(Hwnd hwnd);
 WndProc GetWindowProc(Hwnd hwnd);
+// Replaces the window's procedure (a subclass); returns the previous one,
+// which the new one calls on.
+WndProc SetWindowProc(Hwnd hwnd, WndProc proc);
+bool SetWindowStyle(Hwnd hwnd, u32 style);
+// The first child window (WS_CHILD, owned by `parent`), kNoWindow for none.
+// A child's frame moves with its parent's.
+Hwnd GetFirstChild(Hwnd parent);
 std::string GetWindowClassName(Hwnd hwnd);
 u32 GetWindowStyle(Hwnd hwnd);
 u32 GetWindowMenu(Hwnd hwnd);

@@ -12,7 +12,6 @@
 #include "script/interpreter.h"
 #include "script/save_pages.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "script/system_scenarios.h"
 #include "text/stand_ins.h"
 #include "text/system_buttons.h"

@@ -23,7 +23,6 @@
 #include "script/commands.h"
 #include "script/interpreter.h"
 #include "script/save_pages.h"
-#include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/button_screen.h"
 #include "text/buttons.h"

@@ -7,7 +7,6 @@
 #include "script/command_state.h"
 #include "script/commands.h"
 #include "script/interpreter.h"
-#include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/buttons.h"
 #include "text/message_renderer.h"

@@ -31,7 +31,6 @@
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "script/system_save.h"
 #include "script/system_scenarios.h"
 #include "script/variables.h"

@@ -6,7 +6,6 @@
 #include "script/message_queue.h"
 #include "script/save_pages.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "script/system_save.h"
 #include "script/system_scenarios.h"
 #include "script/variables.h"
@@ -25,8 +24,6 @@ void ResetScriptState() {
     ResetSystemScenariosState();
     ResetWaitsState();
     ResetCommandFlags();
-    LatestMovieCall = MovieCall{};
-    MovieResumePosition = 0;
 }
 
 }  // namespace velmora

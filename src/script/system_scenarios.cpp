@@ -13,7 +13,6 @@
 #include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/page_buffer.h"

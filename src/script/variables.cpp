@@ -17,7 +17,6 @@
 #include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "text/hover_hints.h"
 #include "text/stand_ins.h"
 

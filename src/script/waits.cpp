@@ -18,7 +18,6 @@
 #include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "script/variables.h"
 #include "text/backlog_viewer.h"
 #include "text/message_box.h"

@@ -25,7 +25,6 @@
 #include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
-#include "script/stand_ins.h"
 #include "script/waits.h"
 #include "text/backlog_viewer.h"
 #include "text/buttons.h"

@@ -11,7 +11,6 @@
 #include "platform/windows.h"
 #include "script/command_state.h"
 #include "script/message_queue.h"
-#include "script/stand_ins.h"
 #include "text/buttons.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"

@@ -12,7 +12,7 @@
 #include "graphics/image_pool.h"
 #include "graphics/script_colours.h"
 #include "graphics/surfaces.h"
-#include "media/stand_ins.h"
+#include "media/movies.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"

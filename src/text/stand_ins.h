@@ -6,7 +6,6 @@
 #include "base/types.h"
 #include "graphics/compose.h"
 #include "graphics/image.h"
-#include "media/stand_ins.h"
 #include "platform/win_defs.h"
 #include "text/fonts.h"
 #include "text/glyph_cache.h"

@@ -28,6 +28,7 @@
 #include "script/scenario.h"
 #include "script/variables.h"
 #include "support/engine_env.h"
+#include "support/movie_maker.h"
 #include "support/image_pixels.h"
 #include "support/name_typist.h"
 #include "support/text_recorder.h"
@@ -289,6 +290,7 @@ protected:
         CommandTable[FindCommand("ShowMessage")].handler = g_show_message;
         CommandTable[FindCommand("RunChoiceMenu")].handler = g_choice;
         timed_out_ = player.timed_out;
+        movie_frames_ = player.MovieFrames();
         return true;
     }
 
@@ -303,6 +305,7 @@ protected:
 
     testing::EngineEnv env_;
     bool timed_out_ = false;
+    std::vector<HeadlessBackend::MovieFrameRecord> movie_frames_;
 };
 
 // The pages of the title, the foreword and the story up to its choice.
@@ -430,6 +433,22 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     for (s32 label : {0, 1, 2, 3, 4}) EXPECT_TRUE(LabelRead(48, label)) << "story label " << label;
     for (s32 label : branch.endingLabels) EXPECT_TRUE(LabelRead(48, label)) << "ending label " << label;
     for (s32 label : branch.otherLabels) EXPECT_FALSE(LabelRead(48, label)) << "other ending label " << label;
+
+    // The dawn ending plays the sample movie: its 25 frames in order over the
+    // client area, 40 ms apart.
+    if (branch.ending != 2) {
+        EXPECT_TRUE(movie_frames_.empty());
+        return;
+    }
+    ASSERT_EQ(movie_frames_.size(), 25u);
+    for (size_t i = 0; i < movie_frames_.size(); ++i) {
+        EXPECT_EQ(testing::FrameOfColour(movie_frames_[i].centre), static_cast<s32>(i));
+        EXPECT_EQ(movie_frames_[i].width, 800);
+        EXPECT_EQ(movie_frames_[i].height, 600);
+        if (i > 0) {
+            EXPECT_NEAR(static_cast<s32>(movie_frames_[i].at - movie_frames_[i - 1].at), 40, 3) << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -32,7 +32,6 @@
 #include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "script/system_scenarios.h"
 #include "script/variables.h"
 #include "support/engine_env.h"

@@ -19,7 +19,6 @@
 #include "platform/windows.h"
 #include "script/commands.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
 

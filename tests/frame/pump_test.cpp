@@ -17,7 +17,6 @@
 #include "platform/windows.h"
 #include "script/command_state.h"
 #include "script/interpreter.h"
-#include "script/stand_ins.h"
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
 #include "text/message_box.h"

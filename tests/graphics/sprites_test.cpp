@@ -14,7 +14,6 @@
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"
-#include "script/stand_ins.h"
 #include "support/png_writer.h"
 #include "text/choice_box.h"
 #include "text/system_buttons.h"

@@ -29,7 +29,6 @@
 #include "platform/windows.h"
 #include "script/command_state.h"
 #include "script/interpreter.h"
-#include "script/stand_ins.h"
 #include "support/archive_writer.h"
 #include "support/engine_env.h"
 #include "support/png_maker.h"

@@ -6,7 +6,6 @@
 
 #include "base/le.h"
 #include "frame/pump.h"
-#include "media/stand_ins.h"
 #include "script/variables.h"
 #include "sound_env.h"
 #include "support/archive_writer.h"

@@ -25,6 +25,7 @@
 #include "support/help_pictures.h"
 #include "support/interface_parts.h"
 #include "support/name_entry_pictures.h"
+#include "support/movie_maker.h"
 #include "support/ogg_maker.h"
 #include "support/png_maker.h"
 #include "support/scenario_assembler.h"
@@ -427,6 +428,18 @@ bool WriteSampleHelp(const std::filesystem::path& folder) {
     return help.WriteTo((folder / "thelp.dat").string());
 }
 
+// Movie 0: a second of the sea at dawn, told in flat colours one frame
+// after another, over a low tone.
+bool WriteSampleMovies(const std::filesystem::path& folder) {
+    velmora::testing::MovieParams params;
+    params.width = 320;
+    params.height = 240;
+    params.frames = 25;
+    params.tone_hz = 330.0f;
+    params.amplitude = 0.2f;
+    return velmora::testing::WriteMovieArchives(folder.string(), {velmora::testing::MakeMovie(params)});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -459,6 +472,10 @@ int main(int argc, char** argv) {
     }
     if (!WriteSounds(argv[1])) {
         std::fprintf(stderr, "make_sample_game: cannot write the sound archives in %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteSampleMovies(argv[1])) {
+        std::fprintf(stderr, "make_sample_game: cannot write the movie archive in %s\n", argv[1]);
         return 1;
     }
     return 0;

@@ -17,7 +17,6 @@
 #include "script/message_queue.h"
 #include "script/scenario.h"
 #include "script/script_env.h"
-#include "script/stand_ins.h"
 #include "script/variables.h"
 
 namespace velmora {

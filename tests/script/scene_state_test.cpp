@@ -3,6 +3,7 @@
 // a scene without a background, sprites that share a key, a panned
 // background, a movie, a failed background, and the record's bytes through
 // a save, a restore and a save again.
+#include "media/movies.h"
 #include "script/scene_state.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,10 @@
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
 #include "graphics/transitions.h"
-#include "media/stand_ins.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
-#include "script/stand_ins.h"
 #include "support/anim_entries.h"
+#include "support/movie_maker.h"
 #include "support/scene_pictures.h"
 #include "text/button_screen.h"
 #include "text/buttons.h"
@@ -109,10 +109,10 @@ protected:
         FillSurface(kSurfaceMainBuf, kWhite);
         screen.probes = {{400, 300}};
         screen.sample_changes = true;
-        LatestMovieCall = MovieCall{};
         ResumeRerunFlag = 0;
     }
     void TearDown() override {
+        ResetMovieState();
         ResetSceneObjects(MainWindow);
         ReleaseSceneImages(MainWindow);
         FreeButtonScreen();
@@ -233,25 +233,31 @@ TEST_F(SceneStateTest, APannedBackgroundComesBackAtItsWindowAndCalibrates) {
 }
 
 TEST_F(SceneStateTest, AMovieResumesAtItsPositionAndNoneStartsNothing) {
+    std::vector<std::vector<u8>> movies(4);
+    testing::MovieParams params;
+    params.frames = 25;
+    movies[3] = testing::MakeMovie(params);
+    ASSERT_TRUE(testing::WriteMovieArchives(env.game_folder(), movies));
+    ASSERT_EQ(InitMovieSystem(), 1);
+
     std::vector<u8> r = EmptyRecord();
     ASSERT_EQ(RestoreSceneState(MainWindow, r.data()), 1);
-    EXPECT_EQ(LatestMovieCall.count, 0);
+    EXPECT_EQ(IsMoviePlaying(), 0);
+    EXPECT_EQ(CurrentMovie, -1);
 
-    const s64 position = 0x123456789ALL;
+    const s64 position = 4000000;  // 0.4 s of the second-long movie
     WriteS32(&r[kSceneMovie], 3);
     WriteU32(&r[kSceneMoviePosition], static_cast<u32>(position));
     WriteU32(&r[kSceneMoviePosition + 4], static_cast<u32>(position >> 32));
     for (s32 bgm : {1, 0}) {
         SCOPED_TRACE(bgm);
         Settings.bgm = bgm;
-        LatestMovieCall = MovieCall{};
+        StopMovie();
         ASSERT_EQ(RestoreSceneState(MainWindow, r.data()), 1);
-        EXPECT_EQ(LatestMovieCall.count, 1);
-        EXPECT_EQ(LatestMovieCall.movie, 3);
-        if (bgm == 0) {
-            EXPECT_EQ(LatestMovieCall.volume, 0);
-        }
+        EXPECT_NE(IsMoviePlaying(), 0);
+        EXPECT_EQ(CurrentMovie, 3);
         EXPECT_EQ(MovieResumePosition, position);
+        EXPECT_GE(GetMoviePosition(), position);
     }
 }
 

@@ -26,7 +26,6 @@
 #include "script/message_queue.h"
 #include "script/scenario.h"
 #include "script/script_env.h"
-#include "script/stand_ins.h"
 #include "script/variables.h"
 #include "support/call_later.h"
 #include "support/fake_glyphs.h"

@@ -18,7 +18,6 @@
 #include "script/scenario.h"
 #include "script/script_env.h"
 #include "script/script_state.h"
-#include "script/stand_ins.h"
 #include "support/engine_env.h"
 #include "support/scenario_assembler.h"
 #include "text/hover_hints.h"

@@ -21,7 +21,6 @@
 #include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/script_state.h"
-#include "script/stand_ins.h"
 #include "script/waits.h"
 #include "support/call_later.h"
 #include "support/engine_env.h"

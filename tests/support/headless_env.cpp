@@ -1,6 +1,8 @@
 #include "support/headless_env.h"
 
+#include "platform/movie_service.h"
 #include "platform/platform.h"
+#include "platform/sdl/ffmpeg_movie.h"
 
 namespace velmora::testing {
 
@@ -10,6 +12,8 @@ HeadlessEnv::HeadlessEnv(const platform::HeadlessBackend::Options& options)
     : backend_(std::make_unique<platform::HeadlessBackend>(options)) {
     platform::ResetPlatform();
     platform::SetBackend(backend_.get());
+    // Movies play through the real decoder.
+    platform::SetMovieDecoderFactory(platform::CreateFfmpegMovieDecoder);
 }
 
 HeadlessEnv::~HeadlessEnv() {

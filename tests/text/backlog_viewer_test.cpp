@@ -14,7 +14,6 @@
 #include "platform/messages.h"
 #include "script/commands.h"
 #include "script/message_queue.h"
-#include "script/stand_ins.h"
 #include "support/test_sounds.h"
 #include "text/backlog_viewer.h"
 #include "text/message_renderer.h"

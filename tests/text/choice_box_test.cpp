@@ -27,7 +27,6 @@
 #include "platform/windows.h"
 #include "script/interpreter.h"
 #include "script/message_queue.h"
-#include "script/stand_ins.h"
 #include "support/call_later.h"
 #include "support/engine_env.h"
 #include "support/fake_glyphs.h"

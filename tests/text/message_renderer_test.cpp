@@ -15,7 +15,6 @@
 #include "script/interpreter.h"
 #include "script/message_queue.h"
 #include "script/scenario.h"
-#include "script/stand_ins.h"
 #include "script/variables.h"
 #include "support/test_sounds.h"
 #include "text/backlog_viewer.h"

@@ -33,16 +33,14 @@ void HeadlessBackend::ClockMoved(u32 ms, bool slept) {
     NoteTimeMoved();
     // A round sleeping inside the worker's own round moves the clock only.
     if (!slept || worker_ == nullptr || in_round_) {
-        now_ += ms;
-        MixFor(ms);
+        MoveAndPlay(ms);
         return;
     }
     // Step from one worker round to the next, so each round sees the sound
     // as it stands at its own time.
     while (ms > 0) {
         u32 step = std::min(ms, 100 - worker_slept_);
-        now_ += step;
-        MixFor(step);
+        MoveAndPlay(step);
         ms -= step;
         worker_slept_ += step;
         if (worker_slept_ < 100) continue;

@@ -170,6 +170,23 @@ public:
     const MenuPicture& LastDialogPicture() const { return last_dialog_; }
     u32 dialog_paints() const { return dialog_paints_; }
 
+    // Movies (headless_movie.cpp): the player's rounds run as the clock
+    // moves; every picture the video window showed is recorded.
+    struct MovieFrameRecord {
+        u32 at = 0;             // virtual time it was shown
+        s64 time = 0;           // its movie time, 100 ns
+        Rect place;             // screen coordinates
+        s32 width = 0;
+        s32 height = 0;
+        u32 centre = 0;         // the pixel at its centre
+    };
+    void StartMoviePlayer(bool (*round)()) override;
+    u32 PlayerMilliseconds() override { return now_; }
+    const std::vector<MovieFrameRecord>& MovieFrames() const { return movie_frames_; }
+    // The pixels of the last picture shown.
+    const std::vector<u32>& LastMoviePixels() const { return movie_pixels_; }
+    bool movie_player_running() const { return movie_round_ != nullptr; }
+
     // Audio: while open, the output mixes exactly the frames virtual time has
     // passed, in pulls of at most 10 ms, into the capture (interleaved stereo
     // at the device rate). The worker runs one round per 100 ms slept.
@@ -199,6 +216,10 @@ private:
     // drives the worker.
     void ClockMoved(u32 ms, bool slept);
     void MixFor(u32 ms);
+    // Moves the clock, mixing what that time played; while a movie plays,
+    // in steps as fine as a player thread's rounds.
+    void MoveAndPlay(u32 ms);
+    void RunMovieRound();
 
     Options options_;
     u32 now_ = 0;
@@ -253,6 +274,12 @@ private:
     std::vector<std::string> clipboard_texts_;
     ScriptedHttp http_;
     HttpClient* http_override_ = nullptr;
+
+    bool (*movie_round_)() = nullptr;
+    bool in_movie_round_ = false;
+    u64 movie_serial_ = 0;
+    std::vector<MovieFrameRecord> movie_frames_;
+    std::vector<u32> movie_pixels_;
 };
 
 }  // namespace velmora::platform

@@ -65,6 +65,7 @@ SdlBackend::SdlBackend() {
 }
 
 SdlBackend::~SdlBackend() {
+    movie_.Stop();
     for (auto& [hwnd, picture] : strips_) {
         if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
     }
@@ -145,6 +146,10 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawE
 }
 
 void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
+    // A new movie picture is shown over every native window it falls in.
+    if (movie_.Refresh()) {
+        for (auto& [hwnd, native] : natives_) Present(native);
+    }
     bool closed = false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev) != 0) {
@@ -480,6 +485,10 @@ void SdlBackend::Present(Native& n) {
     if (n.canvas != nullptr) {
         SDL_Rect dst{0, n.strip, n.width, n.height};
         SDL_RenderCopy(n.renderer, n.canvas, nullptr, &dst);
+    }
+    for (const auto& [hwnd, native] : natives_) {
+        auto view = views_.find(hwnd);
+        if (&native == &n && view != views_.end()) movie_.Draw(n.renderer, view->second.client, n.strip);
     }
     DrawMenuPictures(n);
     SDL_RenderPresent(n.renderer);

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/curl_http.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_movie.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace velmora::platform {
@@ -45,6 +46,9 @@ public:
     bool OpenDocument(const std::string& target, const std::string& folder) override;
     std::vector<Volume> MountedVolumes() override;
     std::vector<u32> HeldKeys() override;
+
+    // The movie player's thread; its picture goes over the canvas.
+    void StartMoviePlayer(bool (*round)()) override { movie_.Start(round); }
 
     bool OpenAudioOutput() override { return audio_.Open(); }
     void CloseAudioOutput() override { audio_.Close(); }
@@ -134,6 +138,7 @@ private:
     SDL_Cursor* wait_ = nullptr;
     SdlAudio audio_;
     std::unique_ptr<CurlHttp> http_;
+    SdlMoviePlayer movie_;
 };
 
 // Starts SDL video and returns the backend, or nullptr when video cannot start.

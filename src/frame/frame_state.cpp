@@ -6,9 +6,12 @@
 #include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
+#include "frame/presenter.h"
 #include "frame/pump.h"
+#include "frame/screen_modes.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
+#include "frame/window_state.h"
 
 namespace velmora {
 
@@ -22,6 +25,9 @@ void ResetFrameState() {
     ResetSettingsState();
     ResetFilesState();
     ResetArchiveState();
+    ResetScreenModes();
+    ResetPresenterState();
+    ResetWindowState();
 }
 
 }  // namespace velmora

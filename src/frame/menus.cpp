@@ -11,6 +11,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
+#include "frame/window_state.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
 #include "graphics/transitions.h"

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "graphics/anim_channels.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "frame/presenter.h"
 #include "graphics/compose.h"
 
 #include <algorithm>

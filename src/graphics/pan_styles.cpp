@@ -1,3 +1,4 @@
+#include "frame/presenter.h"
 #include "graphics/pan_styles.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "frame/presenter.h"
 #include "graphics/panning.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
+#include "frame/presenter.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"

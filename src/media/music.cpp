@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "media/music.h"
 
 #include "base/format.h"

@@ -1,10 +1,12 @@
 #include "platform/platform.h"
 
 #include "platform/canvas.h"
+#include "platform/display.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
+#include "platform/presenter.h"
 #include "platform/registry.h"
 #include "platform/sound_device.h"
 #include "platform/windows.h"
@@ -20,6 +22,8 @@ void ResetPlatform() {
     ResetCanvas();
     ReleaseSoundDevice();
     ResetMenus();
+    ResetDisplays();
+    ResetPresenter();
 }
 
 }  // namespace velmora::platform

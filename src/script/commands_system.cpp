@@ -8,6 +8,7 @@
 #include "frame/messages.h"
 #include "frame/os_services.h"
 #include "frame/pump.h"
+#include "frame/screen_modes.h"
 #include "frame/settings.h"
 #include "frame/stand_ins.h"
 #include "frame/startup.h"

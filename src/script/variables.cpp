@@ -7,6 +7,7 @@
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/settings.h"
+#include "frame/screen_state.h"
 #include "frame/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "script/waits.h"
 
 #include <algorithm>

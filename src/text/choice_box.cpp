@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "text/choice_box.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "text/message_box.h"
 
 #include <algorithm>

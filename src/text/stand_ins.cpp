@@ -87,4 +87,6 @@ s32 HitTestScriptButtons(platform::Hwnd hwnd) {
     return -1;
 }
 
+void EndButtonWaitForScreenMode(platform::Hwnd) {}
+
 }  // namespace velmora

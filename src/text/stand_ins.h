@@ -71,5 +71,8 @@ void UpdateBacklogButtons(platform::Hwnd hwnd, s32 row_voice);
 // The hover hints' callee in the script buttons.
 // script buttons: the button under the pointer, -1 none
 s32 HitTestScriptButtons(platform::Hwnd hwnd);
+// The screen modes' callee in the script buttons: a button menu of the
+// settings scenario waiting for input ends, so that it learns of a switch.
+void EndButtonWaitForScreenMode(platform::Hwnd hwnd);
 
 }  // namespace velmora

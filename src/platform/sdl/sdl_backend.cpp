@@ -115,6 +115,7 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawE
             break;
         case SDL_WINDOWEVENT_MINIMIZED: out.push_back(Event(RawEvent::Kind::Minimised, hwnd)); break;
         case SDL_WINDOWEVENT_RESTORED: out.push_back(Event(RawEvent::Kind::Restored, hwnd)); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(Event(RawEvent::Kind::Maximised, hwnd)); break;
         case SDL_WINDOWEVENT_MOVED: {
             RawEvent moved = Event(RawEvent::Kind::Moved, hwnd);
             moved.x = e.data1;
@@ -150,6 +151,7 @@ void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
                 if (!closed) out.push_back(Event(RawEvent::Kind::Quit, kNoWindow));
                 break;
             case SDL_WINDOWEVENT: TranslateWindowEvent(ev.window, out, &closed); break;
+            case SDL_RENDER_DEVICE_RESET: device_reset_ = true; break;
             case SDL_KEYDOWN: {
                 VirtualKey k = MapSdlKey(ev.key.keysym.scancode, ev.key.keysym.sym);
                 if (k.vk == 0) break;
@@ -209,6 +211,7 @@ void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
             default: break;
         }
     }
+    session_.Poll(out);
 }
 
 bool SdlBackend::MakeCanvas(Native& native, s32 width, s32 height) {
@@ -253,6 +256,7 @@ void SdlBackend::DestroyNative(Native& native) {
     };
     for (auto& [hwnd, picture] : strips_) forget(picture);
     forget(popup_);
+    DestroyTiles(native);
     if (native.canvas != nullptr) SDL_DestroyTexture(native.canvas);
     if (native.renderer != nullptr) SDL_DestroyRenderer(native.renderer);
     if (native.window != nullptr) SDL_DestroyWindow(native.window);
@@ -273,6 +277,7 @@ void SdlBackend::Apply(Native& n, const WindowView* before, const WindowView& vi
     if (strip_changed ||
         (before != nullptr && (before->client.left != view.client.left || before->client.top != view.client.top)))
         SDL_SetWindowPosition(n.window, view.client.left, view.client.top - n.strip);
+    ApplyFullScreen(n, view);
     if (before == nullptr ? view.topmost : before->topmost != view.topmost)
         SDL_SetWindowAlwaysOnTop(n.window, view.topmost ? SDL_TRUE : SDL_FALSE);
     u32 flags = SDL_GetWindowFlags(n.window);
@@ -433,7 +438,9 @@ void SdlBackend::Present(Native& n) {
     if (n.renderer == nullptr) return;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
     SDL_RenderClear(n.renderer);
-    if (n.canvas != nullptr) {
+    if (n.presenting) {
+        DrawPresented(n);
+    } else if (n.canvas != nullptr) {
         SDL_Rect dst{0, n.strip, n.width, n.height};
         SDL_RenderCopy(n.renderer, n.canvas, nullptr, &dst);
     }

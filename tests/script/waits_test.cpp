@@ -523,6 +523,8 @@ TEST_F(WaitsTest, RightButtonActionByMouseSetting) {
         RightClick(100, 50);
         Click(1000);
         Click(2000);
+        // Action 4 minimises the game; it waits on once the window is back.
+        if (c.mouse == 4) env().ScheduleWindowEvent(At(500), RawEvent::Kind::Restored);
         WaitForClickAtMessageEnd(MainWindow, 0);
         EXPECT_GE(Elapsed(), c.ends_at) << "mouse " << c.mouse << " read " << c.read;
         EXPECT_LE(Elapsed(), c.ends_at + 3) << "mouse " << c.mouse << " read " << c.read;

@@ -77,7 +77,8 @@ int SjisCompareNoCase(const char* a, const char* b) {
 
 namespace {
 
-std::string Convert(const char* to, const char* from, std::string_view in) {
+std::string Convert(const char* to, const char* from, std::string_view in, bool* lossless = nullptr) {
+    if (lossless != nullptr) *lossless = true;
     std::string out;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
@@ -103,6 +104,7 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
             dst = out.data() + used;
             dst_left = out.size() - used;
         }
+        if (lossless != nullptr) *lossless = false;
         *dst++ = '?';
         --dst_left;
         ++src;
@@ -117,5 +119,12 @@ std::string Convert(const char* to, const char* from, std::string_view in) {
 
 std::string SjisToUtf8(std::string_view sjis) { return Convert("UTF-8", "CP932", sjis); }
 std::string Utf8ToSjis(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8); }
+
+bool Utf8ToSjisExact(std::string_view utf8, std::string* out) {
+    bool lossless = true;
+    std::string s = Convert("CP932", "UTF-8", utf8, &lossless);
+    if (lossless) *out = std::move(s);
+    return lossless;
+}
 
 }  // namespace velmora

@@ -46,5 +46,8 @@ int SjisCompareNoCase(const char* a, const char* b);
 // CP932 <-> UTF-8 through iconv "CP932". Bytes that do not convert become '?'.
 std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
+// The same only when every character has a CP932 form; false (and `out`
+// untouched) otherwise.
+bool Utf8ToSjisExact(std::string_view utf8, std::string* out);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 #include "base/sjis.h"
+#include "frame/dialog_items.h"
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/menus.h"
@@ -13,6 +14,7 @@
 #include "frame/window_state.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
+#include "platform/dialogs.h"
 #include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/windows.h"
@@ -250,11 +252,36 @@ DisplayMode GetWindowMonitorMode(Hwnd hwnd) {
     return GetCurrentDisplayMode(info.device_name.c_str());
 }
 
+namespace {
+
+constexpr u32 kColourDepthDialog = 160;
+constexpr u32 kDontWarnAgain = 1123;
+constexpr u32 kYesButton = 1;
+constexpr u32 kNoButton = 2;
+
+sptr ColourDepthDialogProc(Hwnd dialog, u32 message, uptr wparam, sptr) {
+    if (message == WM_INITDIALOG) {
+        CheckDlgButton(dialog, kDontWarnAgain, Settings.nfcolor != 0 ? BST_CHECKED : BST_UNCHECKED);
+        FocusDialogItem(dialog, kNoButton);
+        return 0;
+    }
+    if (message != WM_COMMAND) return 0;
+    switch (LoWord(wparam)) {
+        case kDontWarnAgain:
+            Settings.nfcolor = Settings.nfcolor != 0 ? 0 : 1;
+            CheckDlgButton(dialog, kDontWarnAgain, Settings.nfcolor != 0 ? BST_CHECKED : BST_UNCHECKED);
+            return 1;
+        case kYesButton: EndDialog(dialog, IDYES); return 1;
+        case kNoButton: EndDialog(dialog, IDNO); return 1;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 s32 ShowColourDepthDialog(Hwnd owner) {
     if (Settings.nfcolor != 0) return IDNO;
-    std::string text = Utf8ToSjis(
-        "このゲームのＣＧはフルカラーで描かれています。\nこのまま続行できますが正しく発色されない可能性があります。\n続けますか？");
-    return MessageBox(owner, text.c_str(), WarningBoxCaption().c_str(), MB_YESNO | MB_DEFBUTTON2);
+    return static_cast<s32>(DialogBoxParam(kColourDepthDialog, owner, &ColourDepthDialogProc, 0));
 }
 
 void CheckColourDepth(Hwnd hwnd) {

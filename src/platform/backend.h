@@ -34,6 +34,7 @@ struct RawEvent {
         Moved,         // x, y: the client area's new top-left corner on the screen
         Quit,          // the session asks the program to end
         Session,       // delta: a session change code (lock 7, unlock 8, ...)
+        Composition,   // text: UTF-8 the input method is still composing ("" when it ends)
     };
     Kind kind = Kind::MouseMove;
     Hwnd hwnd = kNoWindow;
@@ -120,6 +121,9 @@ public:
     // rows top-down with no gap, 0xFFRRGGBB. An empty place takes it away.
     virtual void MenuStripChanged(Hwnd, const Rect& /*place*/, const u32* /*pixels*/) {}
     virtual void MenuPopupChanged(Hwnd, const Rect& /*place*/, const u32* /*pixels*/) {}
+    // The dialog open over a window (dialogs.h), painted the same way; the
+    // owner is kNoWindow for a dialog over the desktop.
+    virtual void DialogChanged(Hwnd /*owner*/, const Rect& /*place*/, const u32* /*pixels*/) {}
 
     // Cursor: position in screen coordinates, visibility, shape (a resource
     // id or one of the system cursor ids).
@@ -130,6 +134,9 @@ public:
     // The text-input service (it carries the input method): on while the
     // program wants typed text.
     virtual void SetTextInputEnabled(bool) {}
+    // Where the text being typed is shown (screen coordinates), so the input
+    // method puts its candidate window beside it.
+    virtual void SetTextInputRect(const Rect&) {}
 
     // A modal message box; returns the answer (IDOK, IDYES, ...).
     virtual s32 ShowMessageBox(const MessageBoxRequest&) = 0;

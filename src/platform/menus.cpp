@@ -12,6 +12,7 @@
 #include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/panel_paint.h"
 #include "platform/windows.h"
 
 namespace velmora::platform {
@@ -41,14 +42,7 @@ std::vector<MenuRecord> g_menus;
 std::map<Hwnd, u32> g_paint_counts;
 
 // The look of the strip and the popups.
-constexpr u32 kFace = 0xFFF0F0F0u;
-constexpr u32 kText = 0xFF000000u;
-constexpr u32 kGreyText = 0xFF8C8C8Cu;
-constexpr u32 kHighlight = 0xFF316AC5u;
-constexpr u32 kHighlightText = 0xFFFFFFFFu;
-constexpr u32 kShadow = 0xFF808080u;
-constexpr u32 kLight = 0xFFFFFFFFu;
-constexpr s32 kFontHeight = 12;
+constexpr s32 kFontHeight = kPanelFontHeight;
 constexpr s32 kStripPadding = 7;
 constexpr s32 kPopupItemHeight = 20;
 constexpr s32 kPopupSeparatorHeight = 9;
@@ -56,8 +50,6 @@ constexpr s32 kPopupBorder = 2;
 constexpr s32 kPopupTextLeft = 22;
 constexpr s32 kPopupTextRight = 24;
 constexpr s32 kPopupMinWidth = 96;
-// The gothic face, as the text code names it.
-const char* const kMenuFace = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
 
 MenuRecord* Find(Hmenu menu) {
     if (menu < kHandleBase) return nullptr;
@@ -168,122 +160,13 @@ bool ParseItems(std::string_view* rest, Hmenu menu) {
 
 // ---- text ----
 
-struct MenuFont {
-    Hfont font = kNoFont;
-    Hdc dc = kNoDc;
-    s32 ascent = kFontHeight;
-};
-MenuFont g_font;
-
-bool EnsureFont() {
-    if (CurrentGlyphSource() == nullptr) return false;
-    if (IsFont(g_font.font) && IsDc(g_font.dc)) return true;
-    if (!IsDc(g_font.dc)) g_font.dc = CreateMemoryDc();
-    g_font.font = CreateFont(kFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, OUT_TT_ONLY_PRECIS,
-                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FIXED_PITCH | FF_MODERN, kMenuFace);
-    if (g_font.font == kNoFont || g_font.dc == kNoDc) return false;
-    SelectFont(g_font.dc, g_font.font);
-    TextMetrics tm;
-    g_font.ascent = GetTextMetrics(g_font.dc, &tm) ? tm.tmAscent : kFontHeight;
-    return true;
-}
-
-// The characters of an item's text as drawn: "&x" shows x underlined, "&&"
-// shows one "&".
-struct Glyphs {
-    std::vector<u32> codes;
-    s32 mnemonic_index = -1;
-};
-
-Glyphs Shape(const std::string& text) {
-    Glyphs g;
-    const char* p = text.c_str();
-    while (*p != '\0') {
-        if (*p == '&') {
-            ++p;
-            if (*p == '\0') break;
-            if (*p != '&' && g.mnemonic_index < 0) g.mnemonic_index = static_cast<s32>(g.codes.size());
-        }
-        const size_t n = SjisCharLength(p);
-        const u8 a = static_cast<u8>(p[0]);
-        g.codes.push_back(n == 2 ? (u32{a} << 8) | static_cast<u8>(p[1]) : a);
-        p += n;
-    }
-    return g;
-}
-
 // The mnemonic letter of an item, folded to upper case; 0 when none.
 char Mnemonic(const std::string& text) {
-    const Glyphs g = Shape(text);
+    const PanelGlyphs g = ShapePanelText(text);
     if (g.mnemonic_index < 0) return 0;
     const u32 c = g.codes[static_cast<size_t>(g.mnemonic_index)];
     if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
     return c < 0x80 ? static_cast<char>(c) : 0;
-}
-
-s32 FallbackAdvance(u32 code) { return code > 0xFF ? kFontHeight : kFontHeight / 2; }
-
-s32 Advance(u32 code, GlyphMetrics* gm, std::vector<u8>* bits) {
-    if (!EnsureFont()) return FallbackAdvance(code);
-    GlyphMetrics m;
-    const u32 size = GetGlyphOutline(g_font.dc, code, GGO_BITMAP, &m, 0, nullptr, nullptr);
-    if (size == GDI_ERROR) return FallbackAdvance(code);
-    if (bits != nullptr) {
-        bits->assign(size, 0);
-        if (size > 0 && GetGlyphOutline(g_font.dc, code, GGO_BITMAP, &m, size, bits->data(), nullptr) == GDI_ERROR)
-            bits->clear();
-    }
-    if (gm != nullptr) *gm = m;
-    return m.gmCellIncX;
-}
-
-s32 TextWidth(const std::string& text) {
-    s32 w = 0;
-    for (u32 code : Shape(text).codes) w += Advance(code, nullptr, nullptr);
-    return w;
-}
-
-// A picture being painted: rows top-down, 0xFFRRGGBB.
-struct Canvas {
-    s32 width = 0;
-    s32 height = 0;
-    std::vector<u32> pixels;
-    void Fill(Rect r, u32 colour) {
-        r.left = std::max(r.left, 0);
-        r.top = std::max(r.top, 0);
-        r.right = std::min(r.right, width);
-        r.bottom = std::min(r.bottom, height);
-        for (s32 y = r.top; y < r.bottom; ++y)
-            std::fill(pixels.begin() + y * width + r.left, pixels.begin() + y * width + r.right, colour);
-    }
-    void Set(s32 x, s32 y, u32 colour) {
-        if (x >= 0 && y >= 0 && x < width && y < height) pixels[static_cast<size_t>(y * width + x)] = colour;
-    }
-};
-
-// Draws the text with its top at `top`, the mnemonic underlined.
-void DrawText(Canvas* c, s32 x, s32 top, const std::string& text, u32 colour) {
-    const Glyphs g = Shape(text);
-    const s32 baseline = top + (EnsureFont() ? g_font.ascent : kFontHeight);
-    std::vector<u8> bits;
-    for (size_t i = 0; i < g.codes.size(); ++i) {
-        GlyphMetrics gm;
-        const s32 advance = Advance(g.codes[i], &gm, &bits);
-        const u32 stride = GlyphBitmapStride(gm.gmBlackBoxX);
-        if (!bits.empty() && bits.size() >= static_cast<size_t>(stride) * gm.gmBlackBoxY) {
-            const s32 gx = x + gm.gmptGlyphOrigin.x, gy = baseline - gm.gmptGlyphOrigin.y;
-            for (u32 row = 0; row < gm.gmBlackBoxY; ++row) {
-                for (u32 col = 0; col < gm.gmBlackBoxX; ++col) {
-                    if (bits[row * stride + col / 8] & (0x80 >> (col % 8)))
-                        c->Set(gx + static_cast<s32>(col), gy + static_cast<s32>(row), colour);
-                }
-            }
-        }
-        if (static_cast<s32>(i) == g.mnemonic_index) {
-            for (s32 u = 0; u < advance; ++u) c->Set(x + u, baseline + 1, colour);
-        }
-        x += advance;
-    }
 }
 
 // ---- geometry ----
@@ -295,7 +178,7 @@ std::vector<Rect> StripBoxes(const MenuRecord& m) {
     std::vector<Rect> boxes;
     s32 x = 0;
     for (const MenuItem& it : m.items) {
-        const s32 w = TextWidth(it.text) + 2 * kStripPadding;
+        const s32 w = PanelTextWidth(it.text) + 2 * kStripPadding;
         boxes.push_back(Rect{x, 0, x + w, kMenuHeight});
         x += w;
     }
@@ -305,7 +188,7 @@ std::vector<Rect> StripBoxes(const MenuRecord& m) {
 // The popup's size and its item boxes inside it.
 std::vector<Rect> PopupBoxes(const MenuRecord& m, s32* width, s32* height) {
     s32 text = 0;
-    for (const MenuItem& it : m.items) text = std::max(text, TextWidth(it.text));
+    for (const MenuItem& it : m.items) text = std::max(text, PanelTextWidth(it.text));
     const s32 w = std::max(kPopupMinWidth, kPopupTextLeft + text + kPopupTextRight);
     std::vector<Rect> boxes;
     s32 y = kPopupBorder;
@@ -358,26 +241,26 @@ void PaintPopup() {
         CurrentBackend().MenuPopupChanged(g_track.hwnd, Rect{}, nullptr);
         return;
     }
-    Canvas c;
+    PanelCanvas c;
     std::vector<Rect> boxes = PopupBoxes(*m, &c.width, &c.height);
-    c.pixels.assign(static_cast<size_t>(c.width * c.height), kFace);
-    c.Fill(Rect{0, 0, c.width, 1}, kLight);
-    c.Fill(Rect{0, 0, 1, c.height}, kLight);
-    c.Fill(Rect{0, c.height - 1, c.width, c.height}, kShadow);
-    c.Fill(Rect{c.width - 1, 0, c.width, c.height}, kShadow);
+    c.pixels.assign(static_cast<size_t>(c.width * c.height), kPanelFace);
+    c.Fill(Rect{0, 0, c.width, 1}, kPanelLight);
+    c.Fill(Rect{0, 0, 1, c.height}, kPanelLight);
+    c.Fill(Rect{0, c.height - 1, c.width, c.height}, kPanelShadow);
+    c.Fill(Rect{c.width - 1, 0, c.width, c.height}, kPanelShadow);
     for (size_t i = 0; i < m->items.size(); ++i) {
         const MenuItem& it = m->items[i];
         const Rect& b = boxes[i];
         if (it.flags & MF_SEPARATOR) {
             const s32 mid = (b.top + b.bottom) / 2;
-            c.Fill(Rect{b.left + 1, mid - 1, b.right - 1, mid}, kShadow);
-            c.Fill(Rect{b.left + 1, mid, b.right - 1, mid + 1}, kLight);
+            c.Fill(Rect{b.left + 1, mid - 1, b.right - 1, mid}, kPanelShadow);
+            c.Fill(Rect{b.left + 1, mid, b.right - 1, mid + 1}, kPanelLight);
             continue;
         }
         const bool selected = static_cast<s32>(i) == g_track.popup_item;
-        if (selected) c.Fill(b, kHighlight);
-        const u32 colour = !Enabled(it) ? kGreyText : (selected ? kHighlightText : kText);
-        DrawText(&c, b.left + kPopupTextLeft - kPopupBorder, b.top + (kPopupItemHeight - kFontHeight) / 2, it.text,
+        if (selected) c.Fill(b, kPanelHighlight);
+        const u32 colour = !Enabled(it) ? kPanelGreyText : (selected ? kPanelHighlightText : kPanelText);
+        DrawPanelText(&c, b.left + kPopupTextLeft - kPopupBorder, b.top + (kPopupItemHeight - kFontHeight) / 2, it.text,
                  colour);
     }
     CurrentBackend().MenuPopupChanged(g_track.hwnd, MenuPopupRect(g_track.hwnd, g_track.bar_item), c.pixels.data());
@@ -793,19 +676,19 @@ bool DrawMenuBar(Hwnd hwnd) {
         CurrentBackend().MenuStripChanged(hwnd, Rect{}, nullptr);
         return true;
     }
-    Canvas c;
+    PanelCanvas c;
     c.width = strip.right - strip.left;
     c.height = kMenuHeight;
-    c.pixels.assign(static_cast<size_t>(c.width * c.height), kFace);
+    c.pixels.assign(static_cast<size_t>(c.width * c.height), kPanelFace);
     if (m != nullptr) {
         std::vector<Rect> boxes = StripBoxes(*m);
         const bool tracking = g_track.active && g_track.hwnd == hwnd;
         for (size_t i = 0; i < m->items.size(); ++i) {
             const MenuItem& it = m->items[i];
             const bool selected = tracking && static_cast<s32>(i) == g_track.bar_item;
-            if (selected) c.Fill(boxes[i], kHighlight);
-            const u32 colour = !Enabled(it) ? kGreyText : (selected ? kHighlightText : kText);
-            DrawText(&c, boxes[i].left + kStripPadding, (kMenuHeight - kFontHeight) / 2, it.text, colour);
+            if (selected) c.Fill(boxes[i], kPanelHighlight);
+            const u32 colour = !Enabled(it) ? kPanelGreyText : (selected ? kPanelHighlightText : kPanelText);
+            DrawPanelText(&c, boxes[i].left + kStripPadding, (kMenuHeight - kFontHeight) / 2, it.text, colour);
         }
     }
     CurrentBackend().MenuStripChanged(hwnd, strip, c.pixels.data());
@@ -888,7 +771,7 @@ void ResetMenus() {
     g_menus.clear();
     g_paint_counts.clear();
     g_track = Tracker{};
-    g_font = MenuFont{};
+    ResetPanelFont();
 }
 
 }  // namespace velmora::platform

@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/input.h"
 #include "platform/menus.h"
 #include "platform/windows.h"
@@ -148,12 +149,19 @@ void Translate(const RawEvent& e) {
             break;
         }
         case RawEvent::Kind::Text: {
-            std::string sjis = Utf8ToSjis(e.text);
+            // Committed text ends the composition; text the engine's code
+            // page cannot hold is refused whole rather than typed in part.
+            NoteComposition("");
+            std::string sjis;
+            if (!Utf8ToSjisExact(e.text, &sjis)) break;
             for (char c : sjis) {
                 if (hwnd != kNoWindow) Enqueue(hwnd, WM_CHAR, static_cast<u8>(c), 1, cursor);
             }
             break;
         }
+        case RawEvent::Kind::Composition:
+            NoteComposition(e.text);
+            break;
         case RawEvent::Kind::MouseMove:
             NoteCursorPos(screen);
             hwnd = MouseTarget(hwnd, screen, &client);

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/canvas.h"
+#include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
@@ -24,6 +25,7 @@ void ResetPlatform() {
     ResetMenus();
     ResetDisplays();
     ResetPresenter();
+    ResetDialogs();
 }
 
 }  // namespace velmora::platform

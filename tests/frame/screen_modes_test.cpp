@@ -3,6 +3,8 @@
 // settings screen's switch.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "frame/os_services.h"
 #include "frame/presenter.h"
 #include "frame/pump.h"
@@ -177,18 +179,20 @@ TEST_F(ScreenModesTest, ColourDepthCheckAtEngineStart) {
         s32 bits;  // 0: no monitor to read
         s32 nfcolor;
         s32 launch_mode;
-        s32 answer;  // to the dialog, 0 when it must not show
+        std::vector<u32> clicks;  // in the warning dialog; none: it must not show
         s32 engine_state;
         s32 nfcolor_after;
     };
     const Case cases[] = {
-        {"8 bits", 8, 0, 0, 0, 3, 0},
-        {"16 bits, yes", 16, 0, 0, IDYES, 0, 0},
-        {"16 bits, no", 16, 0, 0, IDNO, 3, 0},
-        {"16 bits, nfcolor", 16, 1, 0, 0, 0, 1},
-        {"16 bits, /b start", 16, 0, 3, 0, 0, 0},
-        {"24 bits", 24, 1, 0, 0, 0, 0},
-        {"unreadable", 0, 1, 0, 0, 0, 1},
+        {"8 bits", 8, 0, 0, {}, 3, 0},
+        {"16 bits, yes", 16, 0, 0, {1}, 0, 0},
+        {"16 bits, no", 16, 0, 0, {2}, 3, 0},
+        {"16 bits, never again, yes", 16, 0, 0, {1123, 1}, 0, 1},
+        {"16 bits, twice flipped, no", 16, 0, 0, {1123, 1123, 2}, 3, 0},
+        {"16 bits, nfcolor", 16, 1, 0, {}, 0, 1},
+        {"16 bits, /b start", 16, 0, 3, {}, 0, 0},
+        {"24 bits", 24, 1, 0, {}, 0, 0},
+        {"unreadable", 0, 1, 0, {}, 0, 1},
     };
     for (const Case& c : cases) {
         if (c.bits == 0) SetMonitors({});
@@ -199,13 +203,15 @@ TEST_F(ScreenModesTest, ColourDepthCheckAtEngineStart) {
         ScreenMode = 0;
         SetMenu(MainWindow, 0);
         MenuBarShown = 0;
-        size_t boxes = env->Boxes().size();
-        if (c.answer != 0) env->QueueBoxAnswer(c.answer);
+        const size_t boxes = env->Boxes().size();
+        const u32 paints = env->dialog_paints();
+        u32 at = env->Now();
+        for (u32 id : c.clicks) env->ScheduleDialogClick(at += 50, id);
         CheckColourDepth(MainWindow);
         EXPECT_EQ(EngineState, c.engine_state) << c.name;
         EXPECT_EQ(Settings.nfcolor, c.nfcolor_after) << c.name;
-        const bool box = c.bits == 8 || c.answer != 0;
-        EXPECT_EQ(env->Boxes().size(), boxes + (box ? 1 : 0)) << c.name;
+        EXPECT_EQ(env->Boxes().size(), boxes + (c.bits == 8 ? 1 : 0)) << c.name;
+        EXPECT_EQ(env->dialog_paints() > paints, !c.clicks.empty()) << c.name;
         if (c.engine_state == 0) {
             EXPECT_EQ(GetWindowMenu(MainWindow), MainMenu) << c.name;
             EXPECT_EQ(MenuBarShown, 1) << c.name;

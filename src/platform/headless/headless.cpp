@@ -101,8 +101,10 @@ bool HeadlessBackend::SoundCallFails(SoundCall call) {
     return true;
 }
 
-void HeadlessBackend::Schedule(u32 at, const RawEvent& event) {
-    Scheduled s{at, seq_++, event};
+void HeadlessBackend::Schedule(u32 at, const RawEvent& event) { Schedule(at, event, 0); }
+
+void HeadlessBackend::Schedule(u32 at, const RawEvent& event, u32 dialog_item) {
+    Scheduled s{at, seq_++, event, dialog_item};
     // Keep the list ordered by due time (wrap-aware), then by insertion.
     auto it = std::find_if(events_.begin(), events_.end(),
                            [&](const Scheduled& o) { return ClockDiff(o.at, at) > 0; });
@@ -165,6 +167,7 @@ void HeadlessBackend::PollEvents(std::vector<RawEvent>& out) {
     }
     while (!events_.empty() && ClockDiff(now_, events_.front().at) >= 0) {
         out.push_back(events_.front().event);
+        if (events_.front().dialog_item != 0) AimAtDialogItem(events_.front().dialog_item, &out.back());
         events_.pop_front();
     }
 }
@@ -192,6 +195,13 @@ void HeadlessBackend::MenuStripChanged(Hwnd hwnd, const Rect& place, const u32* 
 void HeadlessBackend::MenuPopupChanged(Hwnd, const Rect& place, const u32* pixels) {
     popup_ = CopyPicture(place, pixels);
     if (popup_.shown()) popups_shown_.push_back(place);
+}
+
+void HeadlessBackend::DialogChanged(Hwnd, const Rect& place, const u32* pixels) {
+    dialog_ = CopyPicture(place, pixels);
+    if (!dialog_.shown()) return;
+    last_dialog_ = dialog_;
+    ++dialog_paints_;
 }
 
 s32 HeadlessBackend::ShowMessageBox(const MessageBoxRequest& request) {

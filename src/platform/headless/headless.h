@@ -148,6 +148,24 @@ public:
     // The draw lists presented, newest last.
     const std::vector<DrawList>& DrawLists() const { return draw_lists_; }
 
+    // Typed text as the text-input service commits it, and the input
+    // method's composition ("" ends it).
+    void ScheduleText(u32 at, const std::string& utf8);
+    void ScheduleComposition(u32 at, const std::string& utf8);
+    // A left click on the middle of a control of the dialog open when the
+    // click comes due (headless_dialogs.cpp).
+    void ScheduleDialogClick(u32 at, u32 control_id);
+    void SetTextInputEnabled(bool on) override { text_input_ = on; }
+    void SetTextInputRect(const Rect& place) override { text_input_rect_ = place; }
+    bool text_input() const { return text_input_; }
+    const Rect& text_input_rect() const { return text_input_rect_; }
+    // The dialog on the screen as last painted (not shown once it closed),
+    // the last dialog picture shown, and how many times one was painted.
+    void DialogChanged(Hwnd owner, const Rect& place, const u32* pixels) override;
+    const MenuPicture& DialogPicture() const { return dialog_; }
+    const MenuPicture& LastDialogPicture() const { return last_dialog_; }
+    u32 dialog_paints() const { return dialog_paints_; }
+
     // Audio: while open, the output mixes exactly the frames virtual time has
     // passed, in pulls of at most 10 ms, into the capture (interleaved stereo
     // at the device rate). The worker runs one round per 100 ms slept.
@@ -170,6 +188,9 @@ public:
 
 private:
     void NoteTimeMoved() { polls_without_time_ = 0; }
+    void Schedule(u32 at, const RawEvent& event, u32 dialog_item);
+    // Puts a scheduled click on the control it names.
+    static void AimAtDialogItem(u32 control_id, RawEvent* event);
     // The clock moved by `ms`: mix what that time played; slept time also
     // drives the worker.
     void ClockMoved(u32 ms, bool slept);
@@ -183,6 +204,7 @@ private:
         u32 at;
         u64 seq;
         RawEvent event;
+        u32 dialog_item = 0;
     };
     std::deque<Scheduled> events_;
     u64 seq_ = 0;
@@ -214,6 +236,11 @@ private:
     bool lose_next_present_ = false;
     u32 lost_checks_ = 0;
     std::vector<DrawList> draw_lists_;
+    bool text_input_ = false;
+    Rect text_input_rect_;
+    MenuPicture dialog_;
+    MenuPicture last_dialog_;
+    u32 dialog_paints_ = 0;
     u32 polls_without_time_ = 0;
 
     bool audio_available_ = true;

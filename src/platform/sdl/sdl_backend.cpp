@@ -69,6 +69,7 @@ SdlBackend::~SdlBackend() {
         if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
     }
     if (popup_.texture != nullptr) SDL_DestroyTexture(popup_.texture);
+    if (dialog_.texture != nullptr) SDL_DestroyTexture(dialog_.texture);
     for (auto& [hwnd, native] : natives_) DestroyNative(native);
     natives_.clear();
     if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
@@ -179,6 +180,13 @@ void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
                 out.push_back(e);
                 break;
             }
+            case SDL_TEXTEDITING: {
+                if (!text_input_) break;
+                RawEvent e = Event(RawEvent::Kind::Composition, HwndOf(ev.edit.windowID));
+                e.text = ev.edit.text;
+                out.push_back(e);
+                break;
+            }
             case SDL_MOUSEMOTION: {
                 RawEvent e = Event(RawEvent::Kind::MouseMove, HwndOf(ev.motion.windowID));
                 e.x = ev.motion.x;
@@ -257,6 +265,7 @@ void SdlBackend::DestroyNative(Native& native) {
     for (auto& [hwnd, picture] : strips_) forget(picture);
     forget(popup_);
     DestroyTiles(native);
+    forget(dialog_);
     if (native.canvas != nullptr) SDL_DestroyTexture(native.canvas);
     if (native.renderer != nullptr) SDL_DestroyRenderer(native.renderer);
     if (native.window != nullptr) SDL_DestroyWindow(native.window);
@@ -464,23 +473,7 @@ void SdlBackend::DrawMenuPictures(Native& n) {
     auto view = views_.find(self);
     if (view == views_.end()) return;
     const Rect& client = view->second.client;
-    auto draw = [&](MenuPicture& p) {
-        const s32 w = p.place.right - p.place.left, h = p.place.bottom - p.place.top;
-        if (w <= 0 || h <= 0 || p.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return;
-        if (p.texture == nullptr || p.renderer != n.renderer || p.width != w || p.height != h) {
-            if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
-            p.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            p.renderer = n.renderer;
-            p.width = w;
-            p.height = h;
-            p.dirty = true;
-        }
-        if (p.texture == nullptr) return;
-        if (p.dirty) SDL_UpdateTexture(p.texture, nullptr, p.pixels.data(), w * 4);
-        p.dirty = false;
-        SDL_Rect dst{p.place.left - client.left, p.place.top - client.top + n.strip, w, h};
-        SDL_RenderCopy(n.renderer, p.texture, nullptr, &dst);
-    };
+    auto draw = [&](MenuPicture& p) { DrawPicture(n, client, p); };
     for (auto& [hwnd, picture] : strips_) {
         auto v = views_.find(hwnd);
         if (v == views_.end() || !v->second.visible) continue;
@@ -490,6 +483,27 @@ void SdlBackend::DrawMenuPictures(Native& n) {
         auto v = views_.find(popup_owner_);
         if (popup_owner_ == self || (v != views_.end() && v->second.owner == self)) draw(popup_);
     }
+    if (dialog_shown_ && NativeOwnerOf(dialog_owner_) == self) draw(dialog_);
+}
+
+// A picture the core painted, put where it lies on the screen relative to
+// the native window.
+void SdlBackend::DrawPicture(Native& n, const Rect& client, MenuPicture& p) {
+    const s32 w = p.place.right - p.place.left, h = p.place.bottom - p.place.top;
+    if (w <= 0 || h <= 0 || p.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+    if (p.texture == nullptr || p.renderer != n.renderer || p.width != w || p.height != h) {
+        if (p.texture != nullptr) SDL_DestroyTexture(p.texture);
+        p.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        p.renderer = n.renderer;
+        p.width = w;
+        p.height = h;
+        p.dirty = true;
+    }
+    if (p.texture == nullptr) return;
+    if (p.dirty) SDL_UpdateTexture(p.texture, nullptr, p.pixels.data(), w * 4);
+    p.dirty = false;
+    SDL_Rect dst{p.place.left - client.left, p.place.top - client.top + n.strip, w, h};
+    SDL_RenderCopy(n.renderer, p.texture, nullptr, &dst);
 }
 
 void SdlBackend::KeepMenuPicture(MenuPicture& p, const Rect& place, const u32* pixels) {

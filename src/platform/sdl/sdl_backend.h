@@ -78,8 +78,13 @@ public:
     // The native window of a window, or null (popups have none).
     SDL_Window* NativeWindow(Hwnd hwnd) const;
 
-    // Text input (off until something needs typed text).
+    // Text input (off until something needs typed text), and where the
+    // input method's candidates go (sdl_text_input.cpp).
     void SetTextInput(bool on);
+    void SetTextInputEnabled(bool on) override { SetTextInput(on); }
+    void SetTextInputRect(const Rect& screen) override;
+    // The dialog panel the core painted, shown over its owner's canvas.
+    void DialogChanged(Hwnd owner, const Rect& place, const u32* pixels) override;
 
     // Menu strips above the canvas (and owned bars over it), and the popup of
     // a menu being tracked.
@@ -128,12 +133,19 @@ private:
     void DrawPresented(Native& native);
     static void DestroyTiles(Native& native);
     Native* MainNative();
+    // The native window a window's pictures fall in (its own, or its
+    // owner's); the first one for a window of none.
+    Hwnd NativeOwnerOf(Hwnd hwnd) const;
+    void DrawPicture(Native& native, const Rect& client, MenuPicture& p);
 
     std::map<Hwnd, WindowView> views_;  // every window, for owner chains
     std::map<Hwnd, Native> natives_;
     std::map<Hwnd, MenuPicture> strips_;
     MenuPicture popup_;
     Hwnd popup_owner_ = kNoWindow;
+    MenuPicture dialog_;
+    Hwnd dialog_owner_ = kNoWindow;
+    bool dialog_shown_ = false;
     ModifierPairs modifiers_;
     bool text_input_ = false;
     SDL_Cursor* arrow_ = nullptr;

@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -100,9 +101,7 @@ TEST(FullScreenSmoke, AltEnterShowsTheScaledCanvasBetweenBarsAndComesBack) {
     velmora::platform::SetRegistryFile(velmora::platform::RegistryRoot::CurrentUser,
                                        (home / "config/velmora/registry.txt").string());
     fs::create_directories(home / "config/velmora");
-    ASSERT_TRUE(velmora::platform::SetRegistryValue(velmora::platform::RegistryRoot::CurrentUser,
-                                                    velmora::kRegistrySubKey, "fsmodedef",
-                                                    {velmora::platform::REG_DWORD, {2, 0, 0, 0}}));
+    ASSERT_EQ(velmora::WriteUserDword(velmora::kRegistrySubKey, "fsmodedef", 2), 1);
     velmora::platform::ResetRegistry();
 
     Child xvfb;
@@ -120,12 +119,17 @@ TEST(FullScreenSmoke, AltEnterShowsTheScaledCanvasBetweenBarsAndComesBack) {
     std::this_thread::sleep_for(3s);
     const std::vector<u32> canvas = CanvasShot(x, window);
     ASSERT_EQ(canvas.size(), 800u * 600u);
+    ASSERT_NE(std::count(canvas.begin(), canvas.end(), canvas[0]), static_cast<long>(canvas.size()))
+        << "the canvas shows nothing to compare";
 
     // Keys go to the window under the pointer.
     ASSERT_TRUE(x.MovePointer(400, 300)) << "no test extension";
     AltEnter(x);
     unsigned long full = WaitForWindow(x, program, kScreenW, kScreenH);
-    ASSERT_NE(full, 0u) << "no window over the whole screen" << OutputTail(output);
+    std::string seen;
+    for (const XWindow& w : x.Windows())
+        seen += " " + std::to_string(w.width) + "x" + std::to_string(w.height) + (w.viewable ? "" : "(hidden)");
+    ASSERT_NE(full, 0u) << "no window over the whole screen; windows:" << seen << OutputTail(output);
     size_t mismatches = 0;
     std::string first;
     for (auto deadline = Clock::now() + 10s;;) {

@@ -15,6 +15,7 @@
 #include "graphics/blit.h"
 #include "graphics/image.h"
 #include "platform/headless/headless.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/windows.h"
 

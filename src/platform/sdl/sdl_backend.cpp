@@ -440,7 +440,11 @@ void SdlBackend::PresentCanvas(Hwnd hwnd) {
 }
 
 void SdlBackend::CanvasChanged(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) {
-    if (UpdateCanvas(hwnd, rect, pixels, pitch)) PresentCanvas(hwnd);
+    if (!UpdateCanvas(hwnd, rect, pixels, pitch)) return;
+    // Drawn straight into the window over a presented frame: it shows there
+    // until the next present.
+    if (Native* n = Find(hwnd); n != nullptr && n->presenting) NoteDrawnOverFrame(*n, rect);
+    PresentCanvas(hwnd);
 }
 
 void SdlBackend::Present(Native& n) {

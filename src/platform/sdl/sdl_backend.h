@@ -104,6 +104,9 @@ private:
         std::vector<SDL_Texture*> tiles;
         DrawList list;
         bool presenting = false;
+        // Parts of the canvas drawn straight into the window since the last
+        // present, shown over it at their own place.
+        std::vector<Rect> over_frame;
         bool exclusive = false;   // exclusive full screen in a changed mode
         bool borderless = false;  // a popup over its monitor
     };
@@ -132,6 +135,7 @@ private:
     void ApplyFullScreen(Native& native, const WindowView& view);
     void DrawPresented(Native& native);
     static void DestroyTiles(Native& native);
+    static void NoteDrawnOverFrame(Native& native, const Rect& rect);
     Native* MainNative();
     // The native window a window's pictures fall in (its own, or its
     // owner's); the first one for a window of none.

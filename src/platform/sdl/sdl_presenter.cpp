@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/sdl/sdl_backend.h"
 
 namespace velmora::platform {
@@ -58,6 +60,7 @@ s32 SdlBackend::PresentDrawList(Hwnd hwnd, const DrawList& list, const std::vect
     }
     n->list = list;
     n->presenting = true;
+    n->over_frame.clear();
     Present(*n);
     return D3D_OK;
 }
@@ -77,6 +80,27 @@ void SdlBackend::DrawPresented(Native& n) {
                       static_cast<float>(src.h) * s};
         SDL_RenderCopyF(n.renderer, tile, &src, &dst);
     }
+    if (n.canvas == nullptr) return;
+    for (const Rect& r : n.over_frame) {
+        SDL_Rect src{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        SDL_Rect dst{r.left, r.top + n.strip, src.w, src.h};
+        SDL_RenderCopy(n.renderer, n.canvas, &src, &dst);
+    }
+}
+
+void SdlBackend::NoteDrawnOverFrame(Native& n, const Rect& rect) {
+    Rect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, n.width), std::min(rect.bottom, n.height)};
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    // Many small draws between two presents make one rectangle.
+    if (n.over_frame.size() >= 16) {
+        Rect& u = n.over_frame.front();
+        for (const Rect& o : n.over_frame)
+            u = Rect{std::min(u.left, o.left), std::min(u.top, o.top), std::max(u.right, o.right), std::max(u.bottom, o.bottom)};
+        n.over_frame.resize(1);
+        u = Rect{std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
+        return;
+    }
+    n.over_frame.push_back(r);
 }
 
 bool SdlBackend::RendererReset(Hwnd hwnd) {

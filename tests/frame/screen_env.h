@@ -24,12 +24,17 @@ namespace velmora::testing {
 inline platform::MonitorDesc Monitor(s32 w, s32 h, std::vector<platform::DisplayMode> extra = {}, s32 x = 0,
                                      s32 y = 0, s32 bits = 32, s32 hz = 60) {
     platform::MonitorDesc m;
-    m.device_name = "\\\\.\\DISPLAY" + std::to_string(x / 10000 + 1);
     m.rect = Rect{x, y, x + w, y + h};
     m.desktop = platform::DisplayMode{0, bits, w, h, hz};
     m.modes.push_back(m.desktop);
     for (const platform::DisplayMode& e : extra) m.modes.push_back(e);
     return m;
+}
+
+// The monitors named as the machine names them, in order.
+inline std::vector<platform::MonitorDesc> Numbered(std::vector<platform::MonitorDesc> monitors) {
+    for (size_t i = 0; i < monitors.size(); ++i) monitors[i].device_name = "\\\\.\\DISPLAY" + std::to_string(i + 1);
+    return monitors;
 }
 
 inline platform::DisplayMode Mode(s32 w, s32 h, s32 hz, s32 bits = 32) { return platform::DisplayMode{0, bits, w, h, hz}; }
@@ -46,7 +51,7 @@ protected:
         SystemButtonHover = -1;
     }
 
-    void SetMonitors(std::vector<platform::MonitorDesc> monitors) { env->set_monitors(std::move(monitors)); }
+    void SetMonitors(std::vector<platform::MonitorDesc> monitors) { env->set_monitors(Numbered(std::move(monitors))); }
 
     EngineEnv env;
 };

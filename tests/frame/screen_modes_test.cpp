@@ -121,7 +121,7 @@ TEST_F(ScreenModesTest, RefusedDisplayChangeNamesItsCodeAndKeepsTheOldMode) {
 
 TEST(DisplayModel, ChangesAnswerWithTheWindowSystemsCodes) {
     testing::EngineEnv env;
-    env->set_monitors({Monitor(1920, 1080, {Mode(800, 600, 60)}), Monitor(1280, 1024, {}, 1920)});
+    env->set_monitors(testing::Numbered({Monitor(1920, 1080, {Mode(800, 600, 60)}), Monitor(1280, 1024, {}, 1920)}));
     EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
     DisplayMode unlisted{DM_PELSWIDTH | DM_PELSHEIGHT, 0, 640, 480, 0};
     EXPECT_EQ(ChangeDisplaySettingsEx("\\\\.\\DISPLAY1", &unlisted, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);

@@ -262,7 +262,14 @@ s32 InitVirtualFullScreen() {
         SetRenderState(D3DRS_LIGHTING, 1);
         SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
         SetRenderState(D3DRS_SPECULARENABLE, 0);
+        Light light;
+        light.diffuse = 0xFFFFFFFFu;
+        light.ambient = 0xFF808080u;
+        light.direction[2] = 1.0f;
+        SetLight(0, light);
+        SetMaterial(Material{0xFFFFFFFFu, 0xFF808080u});
         SetRenderState(D3DRS_NORMALIZENORMALS, 1);
+        LightEnable(0, true);
         SetRenderState(D3DRS_LIGHTING, 0);
         step = CreateSprite();
     }

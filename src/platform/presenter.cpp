@@ -22,6 +22,8 @@ struct DeviceRecord {
     PresentParameters params;
     Rect viewport;
     std::map<u32, u32> render_states;
+    std::map<u32, std::pair<Light, bool>> lights;
+    Material material;
 };
 
 DeviceRecord g_device;
@@ -102,6 +104,34 @@ u32 GetRenderState(u32 state) {
     auto it = g_device.render_states.find(state);
     return it != g_device.render_states.end() ? it->second : 0;
 }
+
+s32 SetLight(u32 index, const Light& light) {
+    if (!g_device.device) return D3DERR_INVALIDCALL;
+    g_device.lights[index].first = light;
+    return D3D_OK;
+}
+
+s32 LightEnable(u32 index, bool enable) {
+    if (!g_device.device) return D3DERR_INVALIDCALL;
+    g_device.lights[index].second = enable;
+    return D3D_OK;
+}
+
+s32 SetMaterial(const Material& material) {
+    if (!g_device.device) return D3DERR_INVALIDCALL;
+    g_device.material = material;
+    return D3D_OK;
+}
+
+bool GetLight(u32 index, Light* out, bool* enabled) {
+    auto it = g_device.lights.find(index);
+    if (it == g_device.lights.end()) return false;
+    *out = it->second.first;
+    *enabled = it->second.second;
+    return true;
+}
+
+Material GetMaterial() { return g_device.material; }
 
 s32 SetViewport(const Rect& viewport) {
     if (!g_device.device || Fails(PresenterCall::SetViewport)) return D3DERR_INVALIDCALL;
@@ -216,6 +246,8 @@ void ReleaseDevice() {
     g_device.lost = false;
     g_device.window = kNoWindow;
     g_device.render_states.clear();
+    g_device.lights.clear();
+    g_device.material = Material{};
 }
 
 void ReleasePresenterObject() {

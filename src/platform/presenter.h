@@ -90,6 +90,22 @@ u32 GetRenderState(u32 state);
 s32 SetViewport(const Rect& viewport);
 Rect GetViewport();
 
+// The fixed-function lighting: kept as values, nothing drawn is lit.
+struct Light {
+    u32 diffuse = 0;  // 0xAARRGGBB
+    u32 ambient = 0;
+    float direction[3] = {0, 0, 0};
+};
+struct Material {
+    u32 diffuse = 0;
+    u32 ambient = 0;
+};
+s32 SetLight(u32 index, const Light& light);
+s32 LightEnable(u32 index, bool enable);
+s32 SetMaterial(const Material& material);
+bool GetLight(u32 index, Light* out, bool* enabled);
+Material GetMaterial();
+
 // Returns the texture's id, or -1.
 s32 CreateTexture(s32 width, s32 height);
 void ReleaseTexture(s32 id);

@@ -115,7 +115,13 @@ TEST_F(PresenterTest, UploadIsCutToTheCanvasAndKeepsTheRestOfTheTile) {
 TEST_F(PresenterTest, WindowModeDrawsTheCanvasUnscaled) {
     Limits(512);
     ASSERT_EQ(InitVirtualFullScreen(), 0);
+    constexpr u32 kZEnable = 7, kLighting = 137;
+    EXPECT_EQ(GetRenderState(kZEnable), 1u);
     RestoreDeviceState();
+    // No depth buffer is asked for, so the restore turns the Z test off;
+    // lighting stays off (the light and material are only values).
+    EXPECT_EQ(GetRenderState(kZEnable), 0u);
+    EXPECT_EQ(GetRenderState(kLighting), 0u);
     UploadFrameToTextures(MainWindow, &canvas.image, nullptr);
     EXPECT_TRUE(RenderVirtualFullScreen());
     for (Point p : {Point{0, 0}, Point{511, 511}, Point{512, 300}, Point{799, 599}}) EXPECT_EQ(Shown(p.x, p.y), Canvas::Pixel(p.x, p.y));

@@ -173,7 +173,8 @@ void UploadTile(s32 tile, const Rect& tile_rect, const Image& image, const Rect*
                       static_cast<s64>(r.left - tx) * 4;
             ExpandRowBgrToBgra(dst, src, r.right - r.left);
         }
-        UnlockTexture(TileTable[tile]);
+        const Rect written{r.left - tx, r.top - ty, r.right - tx, r.bottom - ty};
+        UnlockTexture(TileTable[tile], &written);
     }
     g_upload_running = false;
 }

@@ -33,6 +33,13 @@ u64 g_presents = 0;
 
 bool Fails(PresenterCall call) { return HasBackend() && CurrentBackend().PresenterCallFails(call); }
 
+Rect Whole(const PresenterTexture& t) { return Rect{0, 0, t.width, t.height}; }
+
+Rect Bounds(const Rect& a, const Rect& b) {
+    if (a.left >= a.right || a.top >= a.bottom) return b;
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
 Rect BackBufferRect() {
     Rect c;
     if (!GetClientRect(g_device.window, &c)) return Rect{};
@@ -148,7 +155,7 @@ s32 CreateTexture(s32 width, s32 height) {
     t.width = width;
     t.height = height;
     t.texels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
-    t.changed = true;
+    t.changed = Whole(t);
     for (size_t i = 0; i < g_textures.size(); ++i) {
         if (!g_textures[i].alive) {
             g_textures[i] = std::move(t);
@@ -176,9 +183,14 @@ bool LockTexture(s32 id, LockedRect* out) {
     return true;
 }
 
-void UnlockTexture(s32 id) {
+void UnlockTexture(s32 id, const Rect* changed) {
     if (id < 0 || static_cast<size_t>(id) >= g_textures.size()) return;
-    g_textures[static_cast<size_t>(id)].changed = true;
+    PresenterTexture& t = g_textures[static_cast<size_t>(id)];
+    Rect r = Whole(t);
+    if (changed != nullptr)
+        r = Rect{std::max(changed->left, 0), std::max(changed->top, 0), std::min(changed->right, t.width),
+                 std::min(changed->bottom, t.height)};
+    if (r.left < r.right && r.top < r.bottom) t.changed = Bounds(t.changed, r);
 }
 
 const std::vector<PresenterTexture>& PresenterTextures() { return g_textures; }
@@ -205,7 +217,7 @@ s32 Present(const DrawList& list) {
         return r;
     }
     if (r == D3D_OK) {
-        for (PresenterTexture& t : g_textures) t.changed = false;
+        for (PresenterTexture& t : g_textures) t.changed = Rect{};
         ++g_presents;
     }
     return r;
@@ -229,7 +241,7 @@ s32 ResetPresenterDevice(const PresentParameters& params) {
     g_device.viewport = BackBufferRect();
     // The renderer starts empty: every texture is taken up again from the
     // kept texels.
-    for (PresenterTexture& t : g_textures) t.changed = t.alive;
+    for (PresenterTexture& t : g_textures) t.changed = t.alive ? Whole(t) : Rect{};
     return D3D_OK;
 }
 

@@ -58,14 +58,14 @@ struct DrawList {
     std::vector<DrawItem> items;
 };
 
-// A texture's texels, 0xAARRGGBB, rows top-down; `changed` until the
-// backend has taken them up.
+// A texture's texels, 0xAARRGGBB, rows top-down; `changed` (the bounds of
+// what changed) until the backend has taken them up.
 struct PresenterTexture {
     bool alive = false;
     s32 width = 0;
     s32 height = 0;
     std::vector<u32> texels;
-    bool changed = false;
+    Rect changed;  // empty: nothing
 };
 struct LockedRect {
     u32* bits = nullptr;
@@ -111,7 +111,8 @@ s32 CreateTexture(s32 width, s32 height);
 void ReleaseTexture(s32 id);
 // Every texel of a texture keeps its content across a lock.
 bool LockTexture(s32 id, LockedRect* out);
-void UnlockTexture(s32 id);
+// `changed`: the texels written (null: all of them).
+void UnlockTexture(s32 id, const Rect* changed = nullptr);
 const std::vector<PresenterTexture>& PresenterTextures();
 // Counts locks, for tests.
 u64 TextureLocks(s32 id);

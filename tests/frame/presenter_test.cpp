@@ -85,9 +85,13 @@ TEST_F(PresenterTest, TileGridFollowsTheTextureLimit) {
 TEST_F(PresenterTest, UploadTouchingOneTileLocksOnlyThatTile) {
     Limits(256);
     ASSERT_EQ(InitVirtualFullScreen(), 0);
+    ASSERT_TRUE(RenderVirtualFullScreen());  // the renderer has taken every texel up
     Rect r{300, 270, 310, 280};  // inside the tile at column 1, row 1
     EXPECT_EQ(UploadFrameToTextures(MainWindow, &canvas.image, &r), 1);
     for (s32 i = 0; i < 12; ++i) EXPECT_EQ(TextureLocks(TileTable[i]), i == 5 ? 1u : 0u) << i;
+    // Only that part goes to the renderer again.
+    EXPECT_EQ(PresenterTextures()[static_cast<size_t>(TileTable[5])].changed, (Rect{44, 14, 54, 24}));
+    EXPECT_EQ(PresenterTextures()[static_cast<size_t>(TileTable[4])].changed, Rect{});
     EXPECT_EQ(Texel(5, 300 - 256, 270 - 256), Canvas::Pixel(300, 270));
 }
 

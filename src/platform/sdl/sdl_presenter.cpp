@@ -56,7 +56,12 @@ s32 SdlBackend::PresentDrawList(Hwnd hwnd, const DrawList& list, const std::vect
         if (fresh)
             tile = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, t.width, t.height);
         if (tile == nullptr) return D3DERR_INVALIDCALL;
-        if (fresh || t.changed) SDL_UpdateTexture(tile, nullptr, t.texels.data(), t.width * 4);
+        // Only the changed part goes up; a new texture takes all of it.
+        const Rect r = fresh ? Rect{0, 0, t.width, t.height} : t.changed;
+        if (r.left >= r.right || r.top >= r.bottom) continue;
+        const SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        const u32* first = t.texels.data() + static_cast<size_t>(r.top) * static_cast<size_t>(t.width) + r.left;
+        SDL_UpdateTexture(tile, &area, first, t.width * 4);
     }
     n->list = list;
     n->presenting = true;

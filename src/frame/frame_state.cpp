@@ -6,11 +6,14 @@
 #include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/os_services.h"
+#include "frame/presenter.h"
 #include "frame/pump.h"
+#include "frame/screen_modes.h"
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "frame/system_info.h"
 #include "frame/update_check.h"
+#include "frame/window_state.h"
 
 namespace velmora {
 
@@ -26,6 +29,9 @@ void ResetFrameState() {
     ResetArchiveState();
     ResetSystemInfoState();
     ResetUpdateCheckState();
+    ResetScreenModes();
+    ResetPresenterState();
+    ResetWindowState();
 }
 
 }  // namespace velmora

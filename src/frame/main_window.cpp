@@ -5,7 +5,9 @@
 #include "frame/engine_state.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
+#include "frame/presenter.h"
+#include "frame/screen_modes.h"
+#include "frame/window_state.h"
 #include "graphics/panning.h"
 #include "graphics/sprite_motions.h"
 #include "graphics/stand_ins.h"
@@ -377,6 +379,9 @@ sptr OnMouseButton(Hwnd hwnd, u32 message, uptr wparam, sptr lparam) {
     }
 }
 
+
+}  // namespace
+
 void MoveModalPopup() {
     if (PopupState != 3 || !IsWindow(ModalWindow)) return;
     Point p = ScalePointToScreen(Point{PopupSurface.x, PopupSurface.y});
@@ -384,8 +389,6 @@ void MoveModalPopup() {
     // An owned window stays above its owner, so only the place changes.
     SetWindowPos(ModalWindow, ZOrder::Keep, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-}  // namespace
 
 void ClearInputLatches() {
     CancelRequest = 0;

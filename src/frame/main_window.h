@@ -67,6 +67,8 @@ platform::sptr MainWndProc(platform::Hwnd hwnd, u32 message, platform::uptr wpar
 
 // Hides everything drawn over the scene until the next click or key.
 void HideTextWindowUntilInput(platform::Hwnd hwnd);
+// Keeps the message box's modal popup at its place over the canvas.
+void MoveModalPopup();
 // Plays the voice of the current message, or of the backlog row under the
 // pointer. Returns 1.
 s32 ReplayVoiceKey(platform::Hwnd hwnd);

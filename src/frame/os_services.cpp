@@ -10,7 +10,6 @@
 #include "frame/engine_state.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "platform/backend.h"
 #include "platform/device_info.h"
 #include "platform/menus.h"

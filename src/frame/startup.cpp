@@ -1,3 +1,5 @@
+#include "frame/presenter.h"
+#include "frame/screen_modes.h"
 #include "frame/startup.h"
 
 #include <cerrno>
@@ -14,8 +16,8 @@
 #include "frame/os_services.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "frame/system_info.h"
+#include "frame/window_state.h"
 #include "graphics/alpha_runs.h"
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "graphics/anim_channels.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include "frame/os_services.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/compose.h"
 #include "graphics/panning.h"
 #include "graphics/stand_ins.h"

@@ -1,9 +1,9 @@
+#include "frame/presenter.h"
 #include "graphics/compose.h"
 
 #include <algorithm>
 
 #include "frame/engine_state.h"
-#include "frame/stand_ins.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
 #include "graphics/kernels.h"

@@ -1,9 +1,9 @@
+#include "frame/presenter.h"
 #include "graphics/pan_styles.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "frame/stand_ins.h"
 #include "graphics/compose.h"
 #include "graphics/panning.h"
 #include "graphics/stand_ins.h"

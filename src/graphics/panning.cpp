@@ -1,3 +1,4 @@
+#include "frame/presenter.h"
 #include "graphics/panning.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include "frame/main_window.h"
 #include "frame/messages.h"
 #include "frame/pump.h"
-#include "frame/stand_ins.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/pan_styles.h"

@@ -10,7 +10,6 @@
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "graphics/sprites.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/alpha_runs.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"

@@ -8,9 +8,9 @@
 
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
+#include "frame/presenter.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"

@@ -1,8 +1,8 @@
+#include "frame/window_state.h"
 #include "media/music.h"
 
 #include "base/format.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "media/sound_ids.h"
 #include "script/variables.h"
 

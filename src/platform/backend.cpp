@@ -30,6 +30,18 @@ void SleepFor(u32 ms) { CurrentBackend().Sleep(ms); }
 
 s64 Backend::CalendarSeconds() { return static_cast<s64>(std::time(nullptr)); }
 
+std::vector<MonitorDesc> Backend::Monitors() {
+    Rect d = DesktopRect();
+    DisplayMode desktop{0, 32, d.right - d.left, d.bottom - d.top, 60};
+    MonitorDesc m{"\\\\.\\DISPLAY1", d, desktop, {desktop}};
+    if (!(desktop.width == 800 && desktop.height == 600)) m.modes.push_back(DisplayMode{0, 32, 800, 600, 60});
+    return {m};
+}
+
+s32 Backend::PresentDrawList(Hwnd hwnd, const DrawList& list, const std::vector<PresenterTexture>& textures) {
+    return RenderDrawListToWindow(hwnd, list, textures);
+}
+
 s64 CalendarSeconds() { return CurrentBackend().CalendarSeconds(); }
 
 }  // namespace velmora::platform

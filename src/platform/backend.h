@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/types.h"
+#include "platform/display.h"
+#include "platform/presenter.h"
 #include "platform/sound_device.h"
 #include "platform/win_defs.h"
 
@@ -30,9 +32,11 @@ struct RawEvent {
         FocusLost,
         Minimised,
         Restored,
+        Maximised,     // the window manager's maximise
         Exposed,       // the window's pixels need painting again
         Moved,         // x, y: the client area's new top-left corner on the screen
         Quit,          // the session asks the program to end
+        Session,       // delta: a session change code (lock 7, unlock 8, ...)
         Composition,   // text: UTF-8 the input method is still composing ("" when it ends)
     };
     Kind kind = Kind::MouseMove;
@@ -89,6 +93,28 @@ public:
     virtual void BringToFront(Hwnd) {}
     // The size of the primary display.
     virtual Rect DesktopRect() { return Rect{0, 0, 1920, 1080}; }
+    // The monitors, the primary one first (the default: one monitor the size
+    // of the desktop rectangle, 32 bits at 60 Hz, offering 800 x 600 too).
+    virtual std::vector<MonitorDesc> Monitors();
+    // Shows a monitor in a mode from its list; null: its desktop mode. False
+    // when the machine refuses.
+    virtual bool SetDisplayMode(s32 /*monitor*/, const DisplayMode* /*mode*/) { return true; }
+    // Session change notifications (lock, unlock, ...) as RawEvent::Session:
+    // false when the machine has none to give.
+    virtual bool WatchSessionChanges(bool /*on*/) { return false; }
+
+    // The texture presenter (presenter.h): whether a renderer exists, its
+    // limits, the drawing of a draw list (by default rendered in software
+    // into the window's picture), whether a lost device can be reset yet
+    // (D3DERR_DEVICELOST while it cannot), the reset and the release.
+    virtual bool RendererAvailable() { return false; }
+    virtual bool RendererCaps(DeviceType, DeviceCaps*) { return false; }
+    virtual s32 PresentDrawList(Hwnd hwnd, const DrawList& list, const std::vector<PresenterTexture>& textures);
+    virtual s32 RendererState() { return 0; }
+    virtual bool RendererReset(Hwnd) { return true; }
+    virtual void RendererReleased(Hwnd) {}
+    virtual bool PresenterCallFails(PresenterCall) { return false; }
+
     // A rectangle of the window's picture changed (canvas.h); `pixels` is its
     // first pixel, 0xFFRRGGBB, rows `pitch` bytes apart.
     virtual void CanvasChanged(Hwnd, const Rect&, const u32* /*pixels*/, s32 /*pitch*/) {}

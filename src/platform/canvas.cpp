@@ -165,6 +165,19 @@ Rect ScrollWindowPicture(Hwnd hwnd, Rect rect, s32 dx, s32 dy) {
 
 void NoteTextureUpload(Hwnd hwnd, Rect rect) { Note(CanvasOp::Upload, hwnd, rect); }
 
+Rect ShowFrameInWindow(Hwnd hwnd, const u32* pixels, s32 width, s32 height) {
+    WindowPicture* p = PictureOf(hwnd);
+    if (p == nullptr || pixels == nullptr) return Rect{};
+    Rect r{0, 0, std::min(width, p->width), std::min(height, p->height)};
+    if (IsEmpty(r)) return Rect{};
+    for (s32 y = 0; y < r.bottom; ++y)
+        std::memcpy(p->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(p->width),
+                    pixels + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(r.right) * 4);
+    Note(CanvasOp::Present, hwnd, r);
+    Tell(hwnd, *p, r);
+    return r;
+}
+
 const WindowPicture* GetWindowPicture(Hwnd hwnd) {
     auto it = g_pictures.find(hwnd);
     return it != g_pictures.end() ? &it->second : nullptr;

@@ -38,6 +38,7 @@ enum class CanvasOp : u8 {
     Draw,    // a bitmap drawn straight into the window
     Fill,    // a solid fill straight into the window
     Scroll,  // pixels moved inside a rectangle of the window
+    Present, // the presenter showed a whole frame
 };
 
 struct CanvasEvent {
@@ -61,6 +62,9 @@ Rect FillWindowRect(Hwnd hwnd, Rect rect, u32 colour);
 Rect ScrollWindowPicture(Hwnd hwnd, Rect rect, s32 dx, s32 dy);
 // The presenter's note of a texture upload; nothing is drawn.
 void NoteTextureUpload(Hwnd hwnd, Rect rect);
+// A whole frame the presenter rendered (rows top-down, 0xFFRRGGBB) becomes
+// the window's picture, cut to its size.
+Rect ShowFrameInWindow(Hwnd hwnd, const u32* pixels, s32 width, s32 height);
 
 // Null until the window was first drawn into.
 const WindowPicture* GetWindowPicture(Hwnd hwnd);

@@ -226,13 +226,17 @@ void Translate(const RawEvent& e) {
             }
             break;
         case RawEvent::Kind::Restored:
-            if (hwnd != kNoWindow && IsIconic(hwnd)) {
-                SetWindowMinimised(hwnd, false);
+            if (hwnd != kNoWindow && IsIconic(hwnd)) RestoreMinimisedWindow(hwnd);
+            break;
+        case RawEvent::Kind::Maximised:
+            if (hwnd != kNoWindow) {
                 Rect c;
                 GetClientRect(hwnd, &c);
-                SendMessage(hwnd, WM_SIZE, 0, MakeLParam(c.right, c.bottom));
-                InvalidateRect(hwnd, nullptr);
+                SendMessage(hwnd, WM_SIZE, SIZE_MAXIMIZED, MakeLParam(c.right, c.bottom));
             }
+            break;
+        case RawEvent::Kind::Session:
+            if (hwnd != kNoWindow) SendMessage(hwnd, WM_WTSSESSION_CHANGE, static_cast<uptr>(e.delta), 0);
             break;
         case RawEvent::Kind::Moved:
             // The player dragged the window: the record follows, and the window

@@ -4,11 +4,13 @@
 #include "platform/clipboard.h"
 #include "platform/device_info.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/glyph_source.h"
 #include "platform/input.h"
 #include "platform/menus.h"
 #include "platform/messages.h"
 #include "platform/movie_service.h"
+#include "platform/presenter.h"
 #include "platform/registry.h"
 #include "platform/sound_device.h"
 #include "platform/windows.h"
@@ -27,6 +29,8 @@ void ResetPlatform() {
     ResetMenus();
     ResetClipboard();
     ResetDeviceInfo();
+    ResetDisplays();
+    ResetPresenter();
     ResetDialogs();
 }
 

@@ -29,6 +29,9 @@ struct WindowRecord {
     Rect invalid;
     bool close_enabled = true;
     bool minimise_enabled = true;
+    // Created captioned and unowned: the program's main window, whatever
+    // style it takes later (full screen drops the caption).
+    bool main = false;
 };
 
 std::vector<WindowClassDesc> g_classes;
@@ -42,7 +45,7 @@ WindowRecord* Find(Hwnd hwnd) {
     return &g_windows[hwnd];
 }
 
-bool IsTopLevel(const WindowRecord& w) { return (w.style & WS_CAPTION) == WS_CAPTION && w.owner == kNoWindow; }
+bool IsTopLevel(const WindowRecord& w) { return w.main || ((w.style & WS_CAPTION) == WS_CAPTION && w.owner == kNoWindow); }
 
 Rect ClientOf(const WindowRecord& w) {
     Rect r = w.frame;
@@ -119,6 +122,7 @@ Hwnd CreateWindowRecord(u32 ex_style, const char* class_name, const char* title_
     // Without a menu of its own the window gets a copy of its class's.
     w.menu = menu != 0 ? menu : (g_classes[index].menu != 0 ? LoadMenuResource(g_classes[index].menu) : 0);
     w.topmost = (ex_style & WS_EX_TOPMOST) != 0;
+    w.main = IsTopLevel(w);
     g_windows.push_back(w);
     Hwnd hwnd = static_cast<Hwnd>(g_windows.size() - 1);
     if (HasBackend()) CurrentBackend().WindowCreated(hwnd, ViewOf(g_windows[hwnd]));
@@ -162,14 +166,6 @@ WndProc SetWindowProc(Hwnd hwnd, WndProc proc) {
     if (previous == nullptr || proc == nullptr) return nullptr;
     Find(hwnd)->proc = proc;
     return previous;
-}
-
-bool SetWindowStyle(Hwnd hwnd, u32 style) {
-    WindowRecord* w = Find(hwnd);
-    if (w == nullptr) return false;
-    w->style = style & ~(WS_VISIBLE | WS_MINIMIZE);
-    Notify(hwnd);
-    return true;
 }
 
 Hwnd GetFirstChild(Hwnd parent) {
@@ -241,11 +237,20 @@ bool ShowWindow(Hwnd hwnd, s32 command) {
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
             w->visible = true;
-            w->minimised = true;
+            if (!w->minimised) {
+                w->minimised = true;
+                SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+                w = Find(hwnd);
+                if (w == nullptr) return was_visible;
+            }
             break;
         case SW_RESTORE:
             w->visible = true;
-            w->minimised = false;
+            if (w->minimised) {
+                RestoreMinimisedWindow(hwnd);
+                w = Find(hwnd);
+                if (w == nullptr) return was_visible;
+            }
             break;
         default:
             w->visible = true;
@@ -275,6 +280,43 @@ bool IsIconic(Hwnd hwnd) {
 bool IsTopmost(Hwnd hwnd) {
     WindowRecord* w = Find(hwnd);
     return w != nullptr && w->topmost;
+}
+
+bool RestoreMinimisedWindow(Hwnd hwnd) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr || !w->minimised) return false;
+    // The window may refuse to open; while still minimised it hears where
+    // it will open and may move that place.
+    if (SendMessage(hwnd, WM_QUERYOPEN, 0, 0) == 0) return false;
+    w = Find(hwnd);
+    if (w == nullptr) return false;
+    WindowPos pos{hwnd, w->frame.left, w->frame.top, w->frame.right - w->frame.left, w->frame.bottom - w->frame.top, 0};
+    SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<sptr>(&pos));
+    w = Find(hwnd);
+    if (w == nullptr) return false;
+    bool moved = pos.x != w->frame.left || pos.y != w->frame.top;
+    w->frame = Rect{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
+    w->minimised = false;
+    Rect c = ClientOf(*w);
+    if (moved) SendMessage(hwnd, WM_MOVE, 0, MakeLParam(c.left, c.top));
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MakeLParam(c.right - c.left, c.bottom - c.top));
+    InvalidateRect(hwnd, nullptr);
+    Notify(hwnd);
+    return true;
+}
+
+bool SetWindowStyle(Hwnd hwnd, u32 style) {
+    WindowRecord* w = Find(hwnd);
+    if (w == nullptr) return false;
+    bool visible = (style & WS_VISIBLE) != 0;
+    w->style = style & ~(WS_VISIBLE | WS_MINIMIZE);
+    if (visible != w->visible) {
+        w->visible = visible;
+        if (!visible && g_active == hwnd) g_active = kNoWindow;
+        if (visible) InvalidateRect(hwnd, nullptr);
+    }
+    Notify(hwnd);
+    return true;
 }
 
 void SetWindowMinimised(Hwnd hwnd, bool minimised) {
@@ -469,6 +511,12 @@ Hwnd SetFocus(Hwnd hwnd) {
 Hwnd GetDesktopWindow() { return kDesktop; }
 
 Rect DesktopRect() { return HasBackend() ? CurrentBackend().DesktopRect() : Rect{0, 0, 1920, 1080}; }
+
+void InvalidateEveryWindow() {
+    for (Hwnd h = 1; h < g_windows.size(); ++h) {
+        if (g_windows[h].alive) InvalidateRect(h, nullptr);
+    }
+}
 
 bool InvalidateRect(Hwnd hwnd, const Rect* rect) {
     WindowRecord* w = Find(hwnd);

@@ -17,6 +17,16 @@ constexpr s32 kMenuHeight = 20;
 
 enum class ZOrder : u8 { Keep, Top, Bottom, Topmost, NoTopmost };
 
+// The place a window is about to take (WM_WINDOWPOSCHANGING).
+struct WindowPos {
+    Hwnd hwnd = kNoWindow;
+    s32 x = 0;
+    s32 y = 0;
+    s32 cx = 0;
+    s32 cy = 0;
+    u32 flags = 0;
+};
+
 constexpr u32 SWP_NOSIZE = 0x0001;
 constexpr u32 SWP_NOMOVE = 0x0002;
 constexpr u32 SWP_NOZORDER = 0x0004;
@@ -47,7 +57,6 @@ WndProc GetWindowProc(Hwnd hwnd);
 // Replaces the window's procedure (a subclass); returns the previous one,
 // which the new one calls on.
 WndProc SetWindowProc(Hwnd hwnd, WndProc proc);
-bool SetWindowStyle(Hwnd hwnd, u32 style);
 // The first child window (WS_CHILD, owned by `parent`), kNoWindow for none.
 // A child's frame moves with its parent's.
 Hwnd GetFirstChild(Hwnd parent);
@@ -60,8 +69,17 @@ bool SetWindowMenuHandle(Hwnd hwnd, u32 menu);
 // The visible window at a screen point: owned popups before their owners.
 Hwnd WindowFromPoint(Point screen);
 
-// Returns whether the window was visible before.
+// Returns whether the window was visible before. Minimising sends WM_SIZE
+// SIZE_MINIMIZED; restoring a minimised window goes through
+// RestoreMinimisedWindow.
 bool ShowWindow(Hwnd hwnd, s32 command);
+// WM_QUERYOPEN (an answer of 0 keeps the window minimised), then
+// WM_WINDOWPOSCHANGING with the place it opens at (lparam: a WindowPos the
+// window may change), then WM_SIZE SIZE_RESTORED. True when it opened.
+bool RestoreMinimisedWindow(Hwnd hwnd);
+// The window's style (WS_POPUP, the caption bits, ...); WS_VISIBLE shows or
+// hides it, as a change of the style word does.
+bool SetWindowStyle(Hwnd hwnd, u32 style);
 bool IsWindowVisible(Hwnd hwnd);
 bool IsIconic(Hwnd hwnd);
 bool IsTopmost(Hwnd hwnd);
@@ -106,6 +124,8 @@ bool InvalidateRect(Hwnd hwnd, const Rect* rect);
 bool ValidateRect(Hwnd hwnd, const Rect* rect);
 bool GetUpdateRect(Hwnd hwnd, Rect* out);
 bool HasInvalidRegion(Hwnd hwnd);
+// The desktop's redraw: every window is invalid again.
+void InvalidateEveryWindow();
 // Sends WM_PAINT at once when the window has an invalid region.
 bool UpdateWindow(Hwnd hwnd);
 // Paint bracket: BeginPaint hands out the invalid rectangle and validates it.

@@ -10,7 +10,6 @@
 #include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/compose.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "script/interpreter.h"
 
 #include "base/le.h"
@@ -6,7 +7,6 @@
 #include "frame/messages.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "media/music.h"

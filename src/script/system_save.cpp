@@ -11,7 +11,6 @@
 #include "frame/main_window.h"
 #include "frame/messages.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "frame/system_info.h"
 #include "media/music.h"
 #include "media/sound_ids.h"

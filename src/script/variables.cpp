@@ -7,7 +7,7 @@
 #include "base/le.h"
 #include "base/sjis.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
+#include "frame/screen_state.h"
 #include "graphics/scene_layers.h"
 #include "graphics/stand_ins.h"
 #include "graphics/transition_catalogue.h"

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "script/waits.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/anim_channels.h"
 #include "graphics/sprites.h"
 #include "graphics/stand_ins.h"

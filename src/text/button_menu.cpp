@@ -12,7 +12,7 @@
 #include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
+#include "frame/window_state.h"
 #include "graphics/compose.h"
 #include "graphics/transitions.h"
 #include "media/sound_ids.h"

@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "text/choice_box.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/anim_channels.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"

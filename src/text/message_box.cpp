@@ -1,3 +1,4 @@
+#include "frame/window_state.h"
 #include "text/message_box.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "frame/startup.h"
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"

@@ -7,7 +7,6 @@
 #include "frame/menus.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "graphics/anim_channels.h"
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"

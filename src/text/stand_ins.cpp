@@ -39,4 +39,5 @@ s32 BacklogLineVoice(s32) { return -1; }
 // The speaker value below 5, else 4, against the "voicechr" mask.
 
 
+
 }  // namespace velmora

@@ -7,7 +7,7 @@
 #include "frame/pump.h"
 #include "frame/screen_state.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
+#include "frame/window_state.h"
 #include "graphics/blit.h"
 #include "graphics/compose.h"
 #include "graphics/image.h"

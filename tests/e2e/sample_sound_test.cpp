@@ -1,8 +1,11 @@
 // The sample game in-process on the headless backend: its capture holds the
 // title music, at the music volume once its fade-in is over. (The voice of
 // its first spoken line is checked where the story is played through.)
+// The End key minimises the game, which goes silent until it is restored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/format.h"
@@ -28,8 +31,9 @@ constexpr u32 kRunMs = 3000;
 // Ends the run after kRunMs of virtual time, as the session would.
 class TimedBackend : public platform::HeadlessBackend {
 public:
+    explicit TimedBackend(u32 run_ms = kRunMs) : run_ms_(run_ms) {}
     void PollEvents(std::vector<platform::RawEvent>& out) override {
-        if (!asked_ && Now() >= kRunMs) {
+        if (!asked_ && Now() >= run_ms_) {
             asked_ = true;
             track = CurrentBgmTrack;
             platform::RawEvent quit;
@@ -41,6 +45,7 @@ public:
     s32 track = -2;
 
 private:
+    u32 run_ms_;
     bool asked_ = false;
 };
 
@@ -95,6 +100,37 @@ TEST(SampleSound, TheTitleMusicPlays) {
     }
     ASSERT_TRUE(found) << "the title music is not in the capture";
     EXPECT_TRUE(matches(start, 22050));
+}
+
+// The loudest sample of the capture between two times.
+s32 Peak(const std::vector<s16>& capture, u32 from_ms, u32 to_ms) {
+    s32 peak = 0;
+    const size_t end = std::min(capture.size(), static_cast<size_t>(to_ms) * 441 / 10 * 2);
+    for (size_t i = static_cast<size_t>(from_ms) * 441 / 10 * 2; i < end; ++i)
+        peak = std::max(peak, std::abs(static_cast<s32>(capture[i])));
+    return peak;
+}
+
+TEST(SampleSound, MinimisingSilencesTheGameAndRestoringResumesIt) {
+    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
+    if (!fs::exists(game / "ball.dat")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
+    testing::EngineEnv env;
+    for (const auto& entry : fs::directory_iterator(game))
+        fs::copy_file(entry.path(), fs::path(env.game_folder()) / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    TimedBackend run(6000);
+    run.ScheduleKey(2000, platform::VK_END, true);
+    run.ScheduleKey(2050, platform::VK_END, false);
+    run.ScheduleWindowEvent(4000, platform::RawEvent::Kind::Restored);
+    platform::SetBackend(&run);
+    WinMain("");
+    platform::SetBackend(&env.backend());
+    const std::vector<s16>& capture = run.Capture();
+    ASSERT_GE(capture.size(), 2u * 44100 * 5);
+    // The capture starts when the output opens, a little after the clock.
+    EXPECT_GT(Peak(capture, 1400, 1700), 0) << "the title music plays";
+    EXPECT_EQ(Peak(capture, 2300, 3600), 0) << "minimised, the game is silent";
+    EXPECT_GT(Peak(capture, 4300, 5500), 0) << "restored, the music goes on";
 }
 
 }  // namespace

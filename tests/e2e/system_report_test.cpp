@@ -116,7 +116,8 @@ TEST(SystemReport, HelpInformationShowsAndCopiesTheReport) {
     const std::string report = player.ClipboardTexts()[0];
     EXPECT_EQ(report.rfind("使用OS\t\t", 0), 0u);
     EXPECT_NE(report.find("ゲームバージョン\t1.00（実行ファイル　1.00／シナリオ　20"), std::string::npos) << report;
-    EXPECT_NE(report.find("Direct3D \t\t0.0 未使用\r\n"), std::string::npos);
+    // The test backend offers a renderer, so the presenter is in use.
+    EXPECT_NE(report.find("Direct3D \t\t0.0 使用中 テクスチャサイズ（"), std::string::npos) << report;
     EXPECT_NE(report.find("\r\n\r\nサウンドデバイス"), std::string::npos);
     // The quit question came after, and the game ended cleanly.
     ASSERT_EQ(boxes.Texts().size(), 1u);

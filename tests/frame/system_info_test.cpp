@@ -20,10 +20,11 @@
 #include "base/sjis.h"
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
+#include "frame/presenter.h"
+#include "platform/presenter.h"
 #include "frame/pump.h"
 #include "frame/screen_state.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
 #include "frame/startup.h"
 #include "frame/system_info.h"
 #include "platform/clipboard.h"
@@ -109,8 +110,7 @@ protected:
     void TearDown() override {
         platform::DestroyWindow(MainWindow);
         MainWindow = platform::kNoWindow;
-        Direct3DActive = 0;
-        TileSize = Size{};
+        ReleaseDirect3D();
         g_files.clear();
         ::unsetenv("TZ");
         ::tzset();
@@ -296,8 +296,9 @@ TEST_F(SystemInfoTest, ReportOfAFakeMachine) {
     const timeval times[2] = {{1700000000, 0}, {1700000000, 0}};  // 2023/11/15 07:13 at +9
     ASSERT_EQ(::utimes((env.game_folder() + "/SALL.snl").c_str(), times), 0);
     ScriptPosition.scenario = 0;
-    Direct3DActive = 1;
-    TileSize = Size{1024, 1024};
+    const platform::DeviceCaps caps{4, 0xFFFFF, 2048, 2048};  // 1024 x 1024 tiles
+    env.backend().set_renderer_caps(platform::DeviceType::Hal, &caps);
+    ASSERT_EQ(InitVirtualFullScreen(), 0);
     InstallMode = 0;
     report = Report();
     EXPECT_EQ(report, expected("最小", "/media/disc/data", "2023/11/15 07:13", "使用中 テクスチャサイズ（1024×1024）",

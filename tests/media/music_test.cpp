@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/main_window.h"
-#include "frame/stand_ins.h"
+#include "frame/screen_modes.h"
+#include "frame/window_state.h"
 #include "script/command_table.h"
 #include "sound_env.h"
 #include "text/message_renderer.h"

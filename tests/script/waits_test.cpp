@@ -11,7 +11,8 @@
 #include "frame/main_window.h"
 #include "frame/pump.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
+#include "frame/screen_modes.h"
+#include "frame/window_state.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/clock.h"
@@ -521,6 +522,8 @@ TEST_F(WaitsTest, RightButtonActionByMouseSetting) {
         RightClick(100, 50);
         Click(1000);
         Click(2000);
+        // Action 4 minimises the game; it waits on once the window is back.
+        if (c.mouse == 4) env().ScheduleWindowEvent(At(500), RawEvent::Kind::Restored);
         WaitForClickAtMessageEnd(MainWindow, 0);
         EXPECT_GE(Elapsed(), c.ends_at) << "mouse " << c.mouse << " read " << c.read;
         EXPECT_LE(Elapsed(), c.ends_at + 3) << "mouse " << c.mouse << " read " << c.read;

@@ -222,6 +222,17 @@ struct XClient::Lib {
     // The test extension, loaded on first use.
     void* xtst = nullptr;
     Bool (*fake_key)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    Bool (*fake_motion)(Display*, int, int, int, unsigned long) = nullptr;
+
+    bool LoadTest() {
+        if (xtst == nullptr) {
+            xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+            if (xtst == nullptr) return false;
+            fake_key = reinterpret_cast<decltype(fake_key)>(::dlsym(xtst, "XTestFakeKeyEvent"));
+            fake_motion = reinterpret_cast<decltype(fake_motion)>(::dlsym(xtst, "XTestFakeMotionEvent"));
+        }
+        return fake_key != nullptr && fake_motion != nullptr;
+    }
 };
 
 XClient::XClient() : lib_(std::make_unique<Lib>()) {}
@@ -277,18 +288,20 @@ void XClient::Close(unsigned long window) {
     x.flush(x.display);
 }
 
-bool XClient::HoldControl(bool down) {
+bool XClient::HoldControl(bool down) { return Key(XK_Control_L, down); }
+
+bool XClient::Key(unsigned long keysym, bool down) {
     Lib& x = *lib_;
-    if (x.display == nullptr) return false;
-    if (x.xtst == nullptr) {
-        x.xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x.xtst == nullptr) return false;
-        x.fake_key = reinterpret_cast<decltype(x.fake_key)>(::dlsym(x.xtst, "XTestFakeKeyEvent"));
-    }
-    KeyCode code = x.keysym_to_keycode(x.display, XK_Control_L);
-    if (x.fake_key == nullptr || code == 0 || !x.fake_key(x.display, code, down ? True : False, CurrentTime)) {
-        return false;
-    }
+    if (x.display == nullptr || !x.LoadTest()) return false;
+    KeyCode code = x.keysym_to_keycode(x.display, keysym);
+    if (code == 0 || !x.fake_key(x.display, code, down ? True : False, CurrentTime)) return false;
+    x.flush(x.display);
+    return true;
+}
+
+bool XClient::MovePointer(int x_pos, int y_pos) {
+    Lib& x = *lib_;
+    if (x.display == nullptr || !x.LoadTest() || !x.fake_motion(x.display, -1, x_pos, y_pos, CurrentTime)) return false;
     x.flush(x.display);
     return true;
 }

@@ -111,6 +111,10 @@ public:
     // Presses (or releases) the left Ctrl key on the server, as a player
     // holding it would; false without the test extension.
     bool HoldControl(bool down);
+    // Any key by its keysym, pressed or released, and the pointer moved to a
+    // point of the screen; false without the test extension.
+    bool Key(unsigned long keysym, bool down);
+    bool MovePointer(int x, int y);
 
     // The window's pixels as 0x00RRGGBB, rows top-down; empty when it cannot
     // be read.

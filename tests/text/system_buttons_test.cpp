@@ -11,7 +11,7 @@
 #include "frame/main_window.h"
 #include "frame/screen_state.h"
 #include "frame/settings.h"
-#include "frame/stand_ins.h"
+#include "frame/window_state.h"
 #include "graphics/scene_layers.h"
 #include "media/music.h"
 #include "media/sound_ids.h"

@@ -256,4 +256,76 @@ bool HeadlessBackend::OpenDocument(const std::string& target, const std::string&
     return launch_result_;
 }
 
+std::vector<MonitorDesc> HeadlessBackend::Monitors() {
+    if (has_monitors_) return monitors_;
+    return Backend::Monitors();
+}
+
+bool HeadlessBackend::SetDisplayMode(s32 monitor, const DisplayMode* mode) {
+    if (display_refusals_ > 0) {
+        --display_refusals_;
+        return false;
+    }
+    DisplayChange change;
+    change.monitor = monitor;
+    change.desktop = mode == nullptr;
+    if (mode != nullptr) change.mode = *mode;
+    display_changes_.push_back(change);
+    return true;
+}
+
+void HeadlessBackend::ScheduleSessionChange(u32 at, s32 code) {
+    RawEvent e;
+    e.kind = RawEvent::Kind::Session;
+    e.delta = code;
+    Schedule(at, e);
+}
+
+bool HeadlessBackend::WatchSessionChanges(bool on) {
+    if (!session_notifications_) return false;
+    watching_session_ = on;
+    return true;
+}
+
+bool HeadlessBackend::RendererCaps(DeviceType type, DeviceCaps* out) {
+    auto it = renderer_caps_.find(type);
+    if (it == renderer_caps_.end()) return false;
+    *out = it->second;
+    return true;
+}
+
+void HeadlessBackend::set_renderer_caps(DeviceType type, const DeviceCaps* caps) {
+    if (caps == nullptr) {
+        renderer_caps_.erase(type);
+    } else {
+        renderer_caps_[type] = *caps;
+    }
+}
+
+s32 HeadlessBackend::RendererState() {
+    if (lost_checks_ > 0) {
+        --lost_checks_;
+        return D3DERR_DEVICELOST;
+    }
+    return D3D_OK;
+}
+
+bool HeadlessBackend::PresenterCallFails(PresenterCall call) {
+    auto it = presenter_failures_.find(call);
+    if (it == presenter_failures_.end() || it->second == 0) return false;
+    --it->second;
+    return true;
+}
+
+s32 HeadlessBackend::PresentDrawList(Hwnd hwnd, const DrawList& list, const std::vector<PresenterTexture>& textures) {
+    if (lose_next_present_) {
+        lose_next_present_ = false;
+        return D3DERR_DEVICELOST;
+    }
+    // Only the newest lists are kept, so a long run does not grow without end.
+    if (draw_lists_.size() >= 64) draw_lists_.erase(draw_lists_.begin());
+    draw_lists_.push_back(list);
+    return Backend::PresentDrawList(hwnd, list, textures);
+}
+
 }  // namespace velmora::platform

@@ -152,6 +152,43 @@ public:
     ScriptedHttp& http() { return http_; }
     void set_http_client(HttpClient* client) { http_override_ = client; }
 
+    // Displays: the monitors (by default one the size of the desktop), the
+    // mode changes asked for (null mode: back to the desktop), and refusals.
+    std::vector<MonitorDesc> Monitors() override;
+    void set_monitors(std::vector<MonitorDesc> monitors) { monitors_ = std::move(monitors); has_monitors_ = true; }
+    bool SetDisplayMode(s32 monitor, const DisplayMode* mode) override;
+    struct DisplayChange {
+        s32 monitor = 0;
+        bool desktop = false;
+        DisplayMode mode;
+    };
+    const std::vector<DisplayChange>& DisplayChanges() const { return display_changes_; }
+    void RefuseDisplayChanges(u32 times = 1) { display_refusals_ += times; }
+
+    // Session changes: scheduled as RawEvent::Session; watching can be
+    // refused as on a machine without notifications.
+    void ScheduleSessionChange(u32 at, s32 code);
+    bool WatchSessionChanges(bool on) override;
+    void set_session_notifications(bool available) { session_notifications_ = available; }
+    bool watching_session() const { return watching_session_; }
+
+    // The presenter: a renderer with 8192-texel textures on both device
+    // types unless a test says otherwise; presents render into the window's
+    // picture. A scripted loss: the next present reports a lost device, and
+    // the device can be reset after `lost_checks` further checks.
+    bool RendererAvailable() override { return renderer_available_; }
+    bool RendererCaps(DeviceType type, DeviceCaps* out) override;
+    s32 RendererState() override;
+    bool PresenterCallFails(PresenterCall call) override;
+    s32 PresentDrawList(Hwnd hwnd, const DrawList& list, const std::vector<PresenterTexture>& textures) override;
+    void set_renderer_available(bool available) { renderer_available_ = available; }
+    // A missing entry: the device type's caps cannot be read.
+    void set_renderer_caps(DeviceType type, const DeviceCaps* caps);
+    void FailPresenterCall(PresenterCall call, u32 times = 1) { presenter_failures_[call] += times; }
+    void LoseDevice(u32 lost_checks) { lose_next_present_ = true; lost_checks_ = lost_checks; }
+    // The draw lists presented, newest last.
+    const std::vector<DrawList>& DrawLists() const { return draw_lists_; }
+
     // Typed text as the text-input service commits it, and the input
     // method's composition ("" ends it).
     void ScheduleText(u32 at, const std::string& utf8);
@@ -248,6 +285,19 @@ private:
     std::vector<Volume> volumes_;
     std::vector<u32> held_keys_;
     u64 polls_ = 0;
+    std::vector<MonitorDesc> monitors_;
+    bool has_monitors_ = false;
+    std::vector<DisplayChange> display_changes_;
+    u32 display_refusals_ = 0;
+    bool session_notifications_ = true;
+    bool watching_session_ = false;
+    bool renderer_available_ = true;
+    std::map<DeviceType, DeviceCaps> renderer_caps_{{DeviceType::Hal, DeviceCaps{4, 0xFFFFF, 8192, 8192}},
+                                                   {DeviceType::Ref, DeviceCaps{4, 0xFFFFF, 8192, 8192}}};
+    std::map<PresenterCall, u32> presenter_failures_;
+    bool lose_next_present_ = false;
+    u32 lost_checks_ = 0;
+    std::vector<DrawList> draw_lists_;
     bool text_input_ = false;
     Rect text_input_rect_;
     MenuPicture dialog_;

@@ -120,6 +120,7 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<RawE
             break;
         case SDL_WINDOWEVENT_MINIMIZED: out.push_back(Event(RawEvent::Kind::Minimised, hwnd)); break;
         case SDL_WINDOWEVENT_RESTORED: out.push_back(Event(RawEvent::Kind::Restored, hwnd)); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: out.push_back(Event(RawEvent::Kind::Maximised, hwnd)); break;
         case SDL_WINDOWEVENT_MOVED: {
             RawEvent moved = Event(RawEvent::Kind::Moved, hwnd);
             moved.x = e.data1;
@@ -159,6 +160,7 @@ void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
                 if (!closed) out.push_back(Event(RawEvent::Kind::Quit, kNoWindow));
                 break;
             case SDL_WINDOWEVENT: TranslateWindowEvent(ev.window, out, &closed); break;
+            case SDL_RENDER_DEVICE_RESET: device_reset_ = true; break;
             case SDL_KEYDOWN: {
                 VirtualKey k = MapSdlKey(ev.key.keysym.scancode, ev.key.keysym.sym);
                 if (k.vk == 0) break;
@@ -225,6 +227,7 @@ void SdlBackend::PollEvents(std::vector<RawEvent>& out) {
             default: break;
         }
     }
+    session_.Poll(out);
 }
 
 bool SdlBackend::MakeCanvas(Native& native, s32 width, s32 height) {
@@ -270,6 +273,7 @@ void SdlBackend::DestroyNative(Native& native) {
     for (auto& [hwnd, picture] : strips_) forget(picture);
     for (auto& [hwnd, picture] : owned_) forget(picture);
     forget(popup_);
+    DestroyTiles(native);
     forget(dialog_);
     if (native.canvas != nullptr) SDL_DestroyTexture(native.canvas);
     if (native.renderer != nullptr) SDL_DestroyRenderer(native.renderer);
@@ -291,6 +295,7 @@ void SdlBackend::Apply(Native& n, const WindowView* before, const WindowView& vi
     if (strip_changed ||
         (before != nullptr && (before->client.left != view.client.left || before->client.top != view.client.top)))
         SDL_SetWindowPosition(n.window, view.client.left, view.client.top - n.strip);
+    ApplyFullScreen(n, view);
     if (before == nullptr ? view.topmost : before->topmost != view.topmost)
         SDL_SetWindowAlwaysOnTop(n.window, view.topmost ? SDL_TRUE : SDL_FALSE);
     u32 flags = SDL_GetWindowFlags(n.window);
@@ -452,8 +457,12 @@ void SdlBackend::PresentCanvas(Hwnd hwnd) {
 }
 
 void SdlBackend::CanvasChanged(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch) {
-    if (Find(hwnd) != nullptr) {
-        if (UpdateCanvas(hwnd, rect, pixels, pitch)) PresentCanvas(hwnd);
+    if (Native* n = Find(hwnd); n != nullptr) {
+        if (!UpdateCanvas(hwnd, rect, pixels, pitch)) return;
+        // Drawn straight into the window over a presented frame: it shows
+        // there until the next present.
+        if (n->presenting) NoteDrawnOverFrame(*n, rect);
+        PresentCanvas(hwnd);
         return;
     }
     // An owned window's picture is kept whole and drawn over its owner.
@@ -482,7 +491,9 @@ void SdlBackend::Present(Native& n) {
     if (n.renderer == nullptr) return;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
     SDL_RenderClear(n.renderer);
-    if (n.canvas != nullptr) {
+    if (n.presenting) {
+        DrawPresented(n);
+    } else if (n.canvas != nullptr) {
         SDL_Rect dst{0, n.strip, n.width, n.height};
         SDL_RenderCopy(n.renderer, n.canvas, nullptr, &dst);
     }

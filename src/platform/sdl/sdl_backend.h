@@ -12,6 +12,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_movie.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_session.h"
 
 namespace velmora::platform {
 
@@ -55,6 +56,23 @@ public:
     bool StartSoundWorker(SoundWorkerRound round) override { return audio_.StartWorker(round); }
     void JoinSoundWorker() override { audio_.JoinWorker(); }
 
+    // Displays (sdl_display.cpp): SDL's displays and modes; a popup window
+    // over a monitor whose mode was changed is shown in exclusive full
+    // screen, one over a monitor in its own mode as a borderless window.
+    std::vector<MonitorDesc> Monitors() override;
+    bool SetDisplayMode(s32 monitor, const DisplayMode* mode) override;
+    // The login session's lock (sdl_session.cpp), polled with the events.
+    bool WatchSessionChanges(bool on) override;
+
+    // The presenter (sdl_presenter.cpp): one streaming texture per tile,
+    // drawn with the window's renderer.
+    bool RendererAvailable() override;
+    bool RendererCaps(DeviceType type, DeviceCaps* out) override;
+    s32 PresentDrawList(Hwnd hwnd, const DrawList& list, const std::vector<PresenterTexture>& textures) override;
+    s32 RendererState() override { return D3D_OK; }
+    bool RendererReset(Hwnd hwnd) override;
+    void RendererReleased(Hwnd hwnd) override;
+
     // The canvas: a texture the size of the client area, 0xAARRGGBB pixels,
     // black until something is drawn. `pixels` holds the rows of `rect`.
     bool UpdateCanvas(Hwnd hwnd, const Rect& rect, const u32* pixels, s32 pitch_bytes);
@@ -93,6 +111,16 @@ private:
         s32 width = 0;
         s32 height = 0;
         s32 strip = 0;  // the menu strip above the canvas: client y = native y - strip
+        // The presenter's tiles and the draw list last shown; while
+        // `presenting` the window shows the list instead of the canvas.
+        std::vector<SDL_Texture*> tiles;
+        DrawList list;
+        bool presenting = false;
+        // Parts of the canvas drawn straight into the window since the last
+        // present, shown over it at their own place.
+        std::vector<Rect> over_frame;
+        bool exclusive = false;   // exclusive full screen in a changed mode
+        bool borderless = false;  // a popup over its monitor
     };
     struct MenuPicture {
         Rect place;  // screen coordinates
@@ -116,6 +144,11 @@ private:
     void DrawMenuPictures(Native& native);
     void PresentFor(Hwnd hwnd);
     static void KeepMenuPicture(MenuPicture& p, const Rect& place, const u32* pixels);
+    void ApplyFullScreen(Native& native, const WindowView& view);
+    void DrawPresented(Native& native);
+    static void DestroyTiles(Native& native);
+    static void NoteDrawnOverFrame(Native& native, const Rect& rect);
+    Native* MainNative();
     // The native window a window's pictures fall in (its own, or its
     // owner's); the first one for a window of none.
     Hwnd NativeOwnerOf(Hwnd hwnd) const;
@@ -139,6 +172,9 @@ private:
     SdlAudio audio_;
     std::unique_ptr<CurlHttp> http_;
     SdlMoviePlayer movie_;
+    std::map<s32, SDL_DisplayMode> display_modes_;  // changed modes, by display
+    SessionWatch session_;
+    bool device_reset_ = false;  // the renderer lost its textures
 };
 
 // Starts SDL video and returns the backend, or nullptr when video cannot start.

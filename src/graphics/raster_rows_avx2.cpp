@@ -263,6 +263,13 @@ template <bool kKeepAlpha>
         return;
     }
     const V daZero = _mm256_cmpeq_epi16(d.a, zero), daFull = _mm256_cmpeq_epi16(d.a, full);
+    const V over = ComposePlane(s.b, d.b, f).over;
+    // Translucent over translucent throughout: nothing is copied or kept.
+    if (NoneSetW(_mm256_or_si256(_mm256_or_si256(saZero, saFull), _mm256_or_si256(daZero, daFull)))) {
+        StoreGrouped(dst, Group(over, ComposePlane(s.g, d.g, f).over),
+                     Group(ComposePlane(s.r, d.r, f).over, kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8)));
+        return;
+    }
     const V copied = GroupMask(kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
     const V kept = GroupMask(kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero);
     const V sRa = kKeepAlpha ? WithAlphaBytes(s.ra, d.ra) : s.ra;
@@ -272,7 +279,7 @@ template <bool kKeepAlpha>
     };
     // Over translucent pixels only, the blend is not worked out.
     if (NoneSetW(daFull)) {
-        store(ComposePlane(s.b, d.b, f).over, ComposePlane(s.g, d.g, f).over, ComposePlane(s.r, d.r, f).over,
+        store(over, ComposePlane(s.g, d.g, f).over, ComposePlane(s.r, d.r, f).over,
               kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8));
         return;
     }
@@ -322,12 +329,25 @@ template <bool kKeepAlpha>
                                       4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
     const V m = _mm256_shuffle_epi8(bytes, spread);
     const Split16 d = Split(Load256(dst), Load256(dst + 32));
+    const V daZero = _mm256_cmpeq_epi16(d.a, _mm256_setzero_si256()), daFull = _mm256_cmpeq_epi16(d.a, Set16(255));
+    // Opaque pixels only: the plain blend, nothing composed.
+    if (AllSetW(daFull)) {
+        const V inv = _mm256_sub_epi16(Set16(256), m);
+        const auto blend = [&](V s, V p) { return LerpW(_mm256_mullo_epi16(p, inv), _mm256_mullo_epi16(s, m)); };
+        StoreGrouped(dst, Group(blend(c.b, d.b), blend(c.g, d.g)), Group(blend(c.r, d.r), d.a));
+        return;
+    }
     const OverFactors f = Factors(m, d.a);
     if (AnyWordIs(f.D, 511) || AnyWordIs(f.D, 512)) {
         for (s32 k = 0; k < 16; ++k) Store32(dst + 4 * k, OverRule(Load32(dst + 4 * k), colour, mask[k], kKeepAlpha));
         return;
     }
-    const V daZero = _mm256_cmpeq_epi16(d.a, _mm256_setzero_si256()), daFull = _mm256_cmpeq_epi16(d.a, Set16(255));
+    // Translucent pixels only: composition alone.
+    if (NoneSetW(_mm256_or_si256(daZero, daFull))) {
+        StoreGrouped(dst, Group(ComposePlane(c.b, d.b, f).over, ComposePlane(c.g, d.g, f).over),
+                     Group(ComposePlane(c.r, d.r, f).over, kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8)));
+        return;
+    }
     const V b = ComposeOrBlend(c.b, d.b, f, daFull), g = ComposeOrBlend(c.g, d.g, f, daFull);
     const V r = ComposeOrBlend(c.r, d.r, f, daFull);
     V bg = Group(b, g);
@@ -363,7 +383,17 @@ void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
         }
         MaskGroup16<kKeepAlpha>(d, mask + i, c, colour);
     }
-    MaskOver32(dst + 4 * i, mask + i, count - i, colour, kKeepAlpha);
+    // The last few pixels go through one group on a copy, so that nothing
+    // past the row is read or written.
+    const s32 left = count - i;
+    if (left > 0) {
+        alignas(32) u8 pixels[64] = {};
+        alignas(16) u8 cover[16] = {};
+        std::memcpy(pixels, dst + 4 * i, static_cast<size_t>(4 * left));
+        std::memcpy(cover, mask + i, static_cast<size_t>(left));
+        MaskGroup16<kKeepAlpha>(pixels, cover, c, colour);
+        std::memcpy(dst + 4 * i, pixels, static_cast<size_t>(4 * left));
+    }
 }
 
 void MaskOver32x16(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlpha) {

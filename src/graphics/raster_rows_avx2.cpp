@@ -189,17 +189,19 @@ struct OverFactors {
     V D;
 };
 
-inline V ReciprocalLanes(V D) {
-    const V k = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(8388606.0f), _mm256_cvtepi32_ps(D)));
-    return _mm256_add_epi32(k, Set32(1));
+// floor(8388607 / D) per lane; D = 0 gives a negative lane, which the
+// saturating pack makes 0.
+inline V QuotientLanes(V D) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(8388606.0f), _mm256_cvtepi32_ps(D)));
 }
 
 inline OverFactors Factors(V sa, V da) {
     const V inv = _mm256_sub_epi16(Set16(256), sa);
     const V D = _mm256_add_epi16(_mm256_slli_epi16(sa, 8), _mm256_mullo_epi16(da, inv));
     const V zero = _mm256_setzero_si256();
-    const V r = _mm256_packus_epi32(ReciprocalLanes(_mm256_unpacklo_epi16(D, zero)),
-                                    ReciprocalLanes(_mm256_unpackhi_epi16(D, zero)));
+    const V q = _mm256_packus_epi32(QuotientLanes(_mm256_unpacklo_epi16(D, zero)),
+                                    QuotientLanes(_mm256_unpackhi_epi16(D, zero)));
+    const V r = _mm256_add_epi16(q, Set16(1));
     return {sa, inv, _mm256_slli_epi16(da, 7), _mm256_slli_epi16(r, 2), D};
 }
 
@@ -263,13 +265,6 @@ template <bool kKeepAlpha>
         return;
     }
     const V daZero = _mm256_cmpeq_epi16(d.a, zero), daFull = _mm256_cmpeq_epi16(d.a, full);
-    const V over = ComposePlane(s.b, d.b, f).over;
-    // Translucent over translucent throughout: nothing is copied or kept.
-    if (NoneSetW(_mm256_or_si256(_mm256_or_si256(saZero, saFull), _mm256_or_si256(daZero, daFull)))) {
-        StoreGrouped(dst, Group(over, ComposePlane(s.g, d.g, f).over),
-                     Group(ComposePlane(s.r, d.r, f).over, kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8)));
-        return;
-    }
     const V copied = GroupMask(kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
     const V kept = GroupMask(kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero);
     const V sRa = kKeepAlpha ? WithAlphaBytes(s.ra, d.ra) : s.ra;
@@ -279,7 +274,7 @@ template <bool kKeepAlpha>
     };
     // Over translucent pixels only, the blend is not worked out.
     if (NoneSetW(daFull)) {
-        store(over, ComposePlane(s.g, d.g, f).over, ComposePlane(s.r, d.r, f).over,
+        store(ComposePlane(s.b, d.b, f).over, ComposePlane(s.g, d.g, f).over, ComposePlane(s.r, d.r, f).over,
               kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8));
         return;
     }
@@ -329,25 +324,14 @@ template <bool kKeepAlpha>
                                       4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
     const V m = _mm256_shuffle_epi8(bytes, spread);
     const Split16 d = Split(Load256(dst), Load256(dst + 32));
-    const V daZero = _mm256_cmpeq_epi16(d.a, _mm256_setzero_si256()), daFull = _mm256_cmpeq_epi16(d.a, Set16(255));
-    // Opaque pixels only: the plain blend, nothing composed.
-    if (AllSetW(daFull)) {
-        const V inv = _mm256_sub_epi16(Set16(256), m);
-        const auto blend = [&](V s, V p) { return LerpW(_mm256_mullo_epi16(p, inv), _mm256_mullo_epi16(s, m)); };
-        StoreGrouped(dst, Group(blend(c.b, d.b), blend(c.g, d.g)), Group(blend(c.r, d.r), d.a));
-        return;
-    }
     const OverFactors f = Factors(m, d.a);
-    if (AnyWordIs(f.D, 511) || AnyWordIs(f.D, 512)) {
+    // (D - 511) / 2 is 0 for D = 511 and 512 alone.
+    const V near512 = _mm256_srli_epi16(_mm256_sub_epi16(f.D, Set16(511)), 1);
+    if (!NoneSetW(_mm256_cmpeq_epi16(near512, _mm256_setzero_si256()))) {
         for (s32 k = 0; k < 16; ++k) Store32(dst + 4 * k, OverRule(Load32(dst + 4 * k), colour, mask[k], kKeepAlpha));
         return;
     }
-    // Translucent pixels only: composition alone.
-    if (NoneSetW(_mm256_or_si256(daZero, daFull))) {
-        StoreGrouped(dst, Group(ComposePlane(c.b, d.b, f).over, ComposePlane(c.g, d.g, f).over),
-                     Group(ComposePlane(c.r, d.r, f).over, kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8)));
-        return;
-    }
+    const V daZero = _mm256_cmpeq_epi16(d.a, _mm256_setzero_si256()), daFull = _mm256_cmpeq_epi16(d.a, Set16(255));
     const V b = ComposeOrBlend(c.b, d.b, f, daFull), g = ComposeOrBlend(c.g, d.g, f, daFull);
     const V r = ComposeOrBlend(c.r, d.r, f, daFull);
     V bg = Group(b, g);

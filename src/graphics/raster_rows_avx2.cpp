@@ -367,17 +367,7 @@ void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
         }
         MaskGroup16<kKeepAlpha>(d, mask + i, c, colour);
     }
-    // The last few pixels go through one group on a copy, so that nothing
-    // past the row is read or written.
-    const s32 left = count - i;
-    if (left > 0) {
-        alignas(32) u8 pixels[64] = {};
-        alignas(16) u8 cover[16] = {};
-        std::memcpy(pixels, dst + 4 * i, static_cast<size_t>(4 * left));
-        std::memcpy(cover, mask + i, static_cast<size_t>(left));
-        MaskGroup16<kKeepAlpha>(pixels, cover, c, colour);
-        std::memcpy(dst + 4 * i, pixels, static_cast<size_t>(4 * left));
-    }
+    MaskOver32(dst + 4 * i, mask + i, count - i, colour, kKeepAlpha);
 }
 
 void MaskOver32x16(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlpha) {

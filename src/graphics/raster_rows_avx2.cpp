@@ -349,10 +349,26 @@ template <bool kKeepAlpha>
     }
 }
 
+// As in the 128-bit rows, a ragged row ends on a group that overlaps the
+// one before, worked out on a copy first and stored last.
 template <bool kKeepAlpha>
 void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
+    if (count < 16) {
+        MaskOver32(dst, mask, count, colour, kKeepAlpha);
+        return;
+    }
     const V colourBytes = Set32(colour & 0x00FFFFFFu);
     const ColourSplit c = SplitColour(colour);
+    const bool ragged = (count & 15) != 0;
+    u8* const lastDst = dst + 4 * (count - 16);
+    // Copied in whole registers, so that the group's loads and stores meet
+    // stores of their own size.
+    alignas(32) u8 last[64];
+    if (ragged) {
+        Store256(last, Load256(lastDst));
+        Store256(last + 32, Load256(lastDst + 32));
+        MaskGroup16<kKeepAlpha>(last, mask + count - 16, c, colour);
+    }
     s32 i = 0;
     for (; i + 16 <= count; i += 16) {
         u8* d = dst + 4 * i;
@@ -367,7 +383,10 @@ void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
         }
         MaskGroup16<kKeepAlpha>(d, mask + i, c, colour);
     }
-    MaskOver32(dst + 4 * i, mask + i, count - i, colour, kKeepAlpha);
+    if (ragged) {
+        Store256(lastDst, Load256(last));
+        Store256(lastDst + 32, Load256(last + 32));
+    }
 }
 
 void MaskOver32x16(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlpha) {

@@ -189,17 +189,19 @@ struct OverFactors {
     V D;
 };
 
-inline V ReciprocalLanes(V D) {
-    const V k = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(8388606.0f), _mm256_cvtepi32_ps(D)));
-    return _mm256_add_epi32(k, Set32(1));
+// floor(8388607 / D) per lane; D = 0 gives a negative lane, which the
+// saturating pack makes 0.
+inline V QuotientLanes(V D) {
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(8388606.0f), _mm256_cvtepi32_ps(D)));
 }
 
 inline OverFactors Factors(V sa, V da) {
     const V inv = _mm256_sub_epi16(Set16(256), sa);
     const V D = _mm256_add_epi16(_mm256_slli_epi16(sa, 8), _mm256_mullo_epi16(da, inv));
     const V zero = _mm256_setzero_si256();
-    const V r = _mm256_packus_epi32(ReciprocalLanes(_mm256_unpacklo_epi16(D, zero)),
-                                    ReciprocalLanes(_mm256_unpackhi_epi16(D, zero)));
+    const V q = _mm256_packus_epi32(QuotientLanes(_mm256_unpacklo_epi16(D, zero)),
+                                    QuotientLanes(_mm256_unpackhi_epi16(D, zero)));
+    const V r = _mm256_add_epi16(q, Set16(1));
     return {sa, inv, _mm256_slli_epi16(da, 7), _mm256_slli_epi16(r, 2), D};
 }
 
@@ -323,7 +325,9 @@ template <bool kKeepAlpha>
     const V m = _mm256_shuffle_epi8(bytes, spread);
     const Split16 d = Split(Load256(dst), Load256(dst + 32));
     const OverFactors f = Factors(m, d.a);
-    if (AnyWordIs(f.D, 511) || AnyWordIs(f.D, 512)) {
+    // (D - 511) / 2 is 0 for D = 511 and 512 alone.
+    const V near512 = _mm256_srli_epi16(_mm256_sub_epi16(f.D, Set16(511)), 1);
+    if (!NoneSetW(_mm256_cmpeq_epi16(near512, _mm256_setzero_si256()))) {
         for (s32 k = 0; k < 16; ++k) Store32(dst + 4 * k, OverRule(Load32(dst + 4 * k), colour, mask[k], kKeepAlpha));
         return;
     }
@@ -345,10 +349,26 @@ template <bool kKeepAlpha>
     }
 }
 
+// As in the 128-bit rows, a ragged row ends on a group that overlaps the
+// one before, worked out on a copy first and stored last.
 template <bool kKeepAlpha>
 void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
+    if (count < 16) {
+        MaskOver32(dst, mask, count, colour, kKeepAlpha);
+        return;
+    }
     const V colourBytes = Set32(colour & 0x00FFFFFFu);
     const ColourSplit c = SplitColour(colour);
+    const bool ragged = (count & 15) != 0;
+    u8* const lastDst = dst + 4 * (count - 16);
+    // Copied in whole registers, so that the group's loads and stores meet
+    // stores of their own size.
+    alignas(32) u8 last[64];
+    if (ragged) {
+        Store256(last, Load256(lastDst));
+        Store256(last + 32, Load256(lastDst + 32));
+        MaskGroup16<kKeepAlpha>(last, mask + count - 16, c, colour);
+    }
     s32 i = 0;
     for (; i + 16 <= count; i += 16) {
         u8* d = dst + 4 * i;
@@ -363,7 +383,10 @@ void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
         }
         MaskGroup16<kKeepAlpha>(d, mask + i, c, colour);
     }
-    MaskOver32(dst + 4 * i, mask + i, count - i, colour, kKeepAlpha);
+    if (ragged) {
+        Store256(lastDst, Load256(last));
+        Store256(lastDst + 32, Load256(last + 32));
+    }
 }
 
 void MaskOver32x16(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlpha) {

@@ -259,42 +259,57 @@ void MaskMultiply24(u8* dst, const u8* mask, s32 count, u32 colour) {
     }
 }
 
-void MaskOver32(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlpha) {
+// Four pixels at dst under the coverage bytes at mask, by the rules of
+// OverRule.
+inline void MaskOver32Group(u8* dst, const u8* mask, __m128i c, __m128i colourBytes, bool keepAlpha) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(255);
+    const __m128i d = Load128(dst);
+    const __m128i da = _mm_srli_epi32(d, 24);
+    const __m128i daZero = _mm_cmpeq_epi32(da, zero);
+    if (keepAlpha && AllSet(daZero)) return;
+    const __m128i m4 = _mm_cvtsi32_si128(static_cast<int>(Load32(mask)));
+    // Coverage bytes moved to the top byte of each lane: the colour's alpha there.
+    const __m128i m32 = _mm_unpacklo_epi16(_mm_setzero_si128(), _mm_unpacklo_epi8(_mm_setzero_si128(), m4));
+    const __m128i empty = _mm_or_si128(colourBytes, m32);
+    if (AllSet(daZero)) {
+        Store128(dst, empty);
+        return;
+    }
+    const __m128i daFull = _mm_cmpeq_epi32(da, full);
+    __m128i ml, mh;
+    SpreadFour(m4, &ml, &mh);
+    const __m128i dl = Lo16(d), dh = Hi16(d);
+    const __m128i blend = Select(AlphaBytes(), d, Pack16(Lerp16(dl, c, ml), Lerp16(dh, c, mh)));
+    __m128i r = blend;
+    if (!AllSet(_mm_or_si128(daZero, daFull))) {
+        const Words o =
+            Over4({dl, dh}, {c, c}, {AlphaWords(dl), AlphaWords(dh)}, {ml, mh}, da, _mm_srli_epi32(m32, 24));
+        __m128i over = Pack16(o.lo, o.hi);
+        if (keepAlpha) over = Select(AlphaBytes(), d, over);
+        r = Select(daFull, blend, over);
+    }
+    r = Select(daZero, keepAlpha ? d : empty, r);
+    Store128(dst, r);
+}
+
+// A ragged row ends on a group that overlaps the one before, worked out on
+// a copy of the pixels as they were and stored last.
+void MaskOver32(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlpha) {
     const __m128i c = ColourWords(colour);
     const __m128i colourBytes = _mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFF));
-    s32 i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i d = Load128(dst + 4 * i);
-        const __m128i da = _mm_srli_epi32(d, 24);
-        const __m128i daZero = _mm_cmpeq_epi32(da, zero);
-        if (keepAlpha && AllSet(daZero)) continue;
-        const __m128i m4 = _mm_cvtsi32_si128(static_cast<int>(Load32(mask + i)));
-        // Coverage bytes moved to the top byte of each lane: the colour's alpha there.
-        const __m128i m32 = _mm_unpacklo_epi16(_mm_setzero_si128(), _mm_unpacklo_epi8(_mm_setzero_si128(), m4));
-        const __m128i empty = _mm_or_si128(colourBytes, m32);
-        if (AllSet(daZero)) {
-            Store128(dst + 4 * i, empty);
-            continue;
-        }
-        const __m128i daFull = _mm_cmpeq_epi32(da, full);
-        __m128i ml, mh;
-        SpreadFour(m4, &ml, &mh);
-        const __m128i dl = Lo16(d), dh = Hi16(d);
-        const __m128i blend = Select(AlphaBytes(), d, Pack16(Lerp16(dl, c, ml), Lerp16(dh, c, mh)));
-        __m128i r = blend;
-        if (!AllSet(_mm_or_si128(daZero, daFull))) {
-            const Words o = Over4({dl, dh}, {c, c}, {AlphaWords(dl), AlphaWords(dh)}, {ml, mh}, da,
-                                  _mm_srli_epi32(m32, 24));
-            __m128i over = Pack16(o.lo, o.hi);
-            if (keepAlpha) over = Select(AlphaBytes(), d, over);
-            r = Select(daFull, blend, over);
-        }
-        r = Select(daZero, keepAlpha ? d : empty, r);
-        Store128(dst + 4 * i, r);
+    if (count < 4) {
+        for (s32 i = 0; i < count; ++i) Store32(dst + 4 * i, OverRule(Load32(dst + 4 * i), colour, mask[i], keepAlpha));
+        return;
     }
-    for (; i < count; ++i) Store32(dst + 4 * i, OverRule(Load32(dst + 4 * i), colour, mask[i], keepAlpha));
+    const bool ragged = (count & 3) != 0;
+    alignas(16) u8 last[16] = {};
+    if (ragged) {
+        std::memcpy(last, dst + 4 * (count - 4), sizeof last);
+        MaskOver32Group(last, mask + count - 4, c, colourBytes, keepAlpha);
+    }
+    for (s32 i = 0; i + 4 <= count; i += 4) MaskOver32Group(dst + 4 * i, mask + i, c, colourBytes, keepAlpha);
+    if (ragged) std::memcpy(dst + 4 * (count - 4), last, sizeof last);
 }
 
 void ExpandBgrToBgra(u8* dst, const u8* src, s32 count) {

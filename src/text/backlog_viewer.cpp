@@ -88,6 +88,17 @@ s32 CountLineRows(const char* line) {
     return rows;
 }
 
+bool Contains(const Rect& outer, const Rect& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The page just drawn, where the present that follows does not cover it.
+void PresentPageOutside(const Rect& area) {
+    if (!IsEmptyRect(PageDirtyRect) && !Contains(area, PageDirtyRect)) PresentTextRect(PageDirtyRect);
+    MakeEmptyRect(&PageDirtyRect);
+}
+
 void PresentViewArea(platform::Hwnd hwnd) {
     const TextWindow& w = TextWindowTable[kBacklogWindow];
     const TextStyle& s = WindowStyle(kBacklogWindow);
@@ -96,6 +107,7 @@ void PresentViewArea(platform::Hwnd hwnd) {
     const Rect text{left, top, left + s.cellSize * (s.charsPerLine + 2), top + (s.linePitch + 1) * s.linesPerPage};
     const Rect bar{w.x + kBacklogTrack.left, w.y + kBacklogTrack.top, w.x + kBacklogTrack.right,
                    w.y + kBacklogTrack.bottom};
+    PresentPageOutside(text);
     PresentRectIfNotEmpty(hwnd, text, 0);
     PresentRectIfNotEmpty(hwnd, bar, 0);
     platform::UpdateWindow(hwnd);
@@ -322,6 +334,7 @@ void ShowBacklogPage(platform::Hwnd hwnd, s32 index, s32 present_whole) {
     UpdateBacklogButtons(hwnd, 0);
     if (present_whole != 0) {
         const Rect r = GetWindowScreenRect(kBacklogWindow);
+        PresentPageOutside(r);
         PresentRectIfNotEmpty(hwnd, r, 1);
     } else {
         PresentViewArea(hwnd);

@@ -20,6 +20,13 @@ namespace {
 // an entry inherits.
 constexpr size_t kMinMaskBuffer = 600;
 
+// Entry `i` to the front, the ones before it one place down.
+void MoveToFront(s32 i) {
+    const GlyphCacheEntry e = GlyphCache[i];
+    std::move_backward(GlyphCache, GlyphCache + i, GlyphCache + i + 1);
+    GlyphCache[0] = e;
+}
+
 bool SameFace(const char* stored, const char* face) {
     char cut[kGlyphFaceSize];
     CopyText(cut, sizeof cut, face);
@@ -34,7 +41,7 @@ s32 LookUpGlyph(s32 code, const char* face, const platform::TextMetrics& metrics
     for (s32 i = 0; i < kGlyphCacheEntries; ++i) {
         const GlyphCacheEntry& e = GlyphCache[i];
         if (e.code != code || !(e.metrics == metrics) || !SameFace(e.face, face)) continue;
-        std::rotate(GlyphCache, GlyphCache + i, GlyphCache + i + 1);
+        MoveToFront(i);
         const GlyphCacheEntry& hit = GlyphCache[0];
         *glyphMetrics = hit.glyphMetrics;
         const size_t bytes = static_cast<size_t>(ImageByteSize(hit.mask));
@@ -53,7 +60,7 @@ s32 LookUpGlyph(s32 code, const char* face, const platform::TextMetrics& metrics
 s32 StoreGlyph(s32 code, const char* face, const platform::TextMetrics& metrics,
                const platform::GlyphMetrics& glyphMetrics, const Image& mask) {
     // The last entry's buffer goes to the new one.
-    std::rotate(GlyphCache, GlyphCache + kGlyphCacheEntries - 1, GlyphCache + kGlyphCacheEntries);
+    MoveToFront(kGlyphCacheEntries - 1);
     GlyphCacheEntry& e = GlyphCache[0];
     e.code = 0;
     const size_t bytes = static_cast<size_t>(ImageByteSize(mask));

@@ -329,7 +329,9 @@ void RenderMessage(platform::Hwnd hwnd, s32 index, s32 kind) {
 
     if (kind != kRenderQuietly) MessageDrawing = 0;
     if (NoReadMarkRender == 0) {
-        if (!IsEmptyRect(PageDirtyRect)) {
+        // A backlog page is presented by the view together with its marks
+        // and buttons; the rectangle stays for it.
+        if (kind != kRenderBacklogPage && !IsEmptyRect(PageDirtyRect)) {
             PresentTextRect(PageDirtyRect);
             MakeEmptyRect(&PageDirtyRect);
         }

@@ -4,12 +4,17 @@
 // voices.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "frame/pump.h"
+#include "graphics/compose.h"
+#include "graphics/image_pool.h"
+#include "graphics/surfaces.h"
 #include "graphics/scene_layers.h"
 #include "media/sound_ids.h"
+#include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "script/commands.h"
@@ -197,6 +202,43 @@ TEST_F(BacklogTest, ThumbDragStopsAtTheEndsAndZeroShowsTheOldest) {
     EXPECT_EQ(Shown(), newest);
     EXPECT_EQ(ThumbOffset, 521);
     EXPECT_EQ(ScrollDragState.state, 0);
+}
+
+// Each page shown is on the screen as composed, text included, with a
+// scene behind the translucent window.
+TEST_F(BacklogTest, EveryPageChangeIsPresented) {
+    const Image& scene = *SurfaceImage(kSurfaceMainBuf);
+    for (s32 y = 0; y < 600; ++y)
+        for (s32 x = 0; x < 800; ++x) std::memset(ImageRow(scene, y) + 3 * x, (x + y) & 0xFF, 3);
+    // Pages of different lengths, so that each page change shows other text.
+    std::string line;
+    for (s32 i = 0; i < 8; ++i) Page({line += J("あ"), J("い"), J("う")});
+    Page({J("今"), J("の"), J("頁")}, false);
+    Image composed;
+    ASSERT_EQ(CreateImage(&composed, 800, 600, 3), 1);
+    const auto differing = [&] {
+        const platform::WindowPicture* shown = platform::GetWindowPicture(MainWindow);
+        if (shown == nullptr || shown->width != 800 || shown->height != 600) return -1;
+        ComposeFrame(composed, kComposeMainBuf, 0, Point{0, 0}, Size{800, 600});
+        s32 n = 0;
+        for (s32 y = 0; y < 600; ++y) {
+            const u8* p = ImageRow(composed, y);
+            for (s32 x = 0; x < 800; ++x, p += 3)
+                n += (shown->pixels[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF) !=
+                     (u32{p[2]} << 16 | u32{p[1]} << 8 | p[0]);
+        }
+        return n;
+    };
+    BacklogStepUp(MainWindow);
+    ASSERT_EQ(BacklogOpen, 1);
+    EXPECT_EQ(differing(), 0);
+    for (void (*op)(platform::Hwnd) : {BacklogStepUp, BacklogPageUp, BacklogStepDown, BacklogNewestPage}) {
+        const s32 before = Shown();
+        op(MainWindow);
+        EXPECT_NE(Shown(), before);
+        EXPECT_EQ(differing(), 0);
+    }
+    ReleaseImage(&composed);
 }
 
 TEST_F(BacklogTest, ClosingBringsBackTheWindowsTheirPagesAndTheFace) {

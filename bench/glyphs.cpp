@@ -17,7 +17,6 @@
 #include "text/glyph_cache.h"
 #include "text/glyphs.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

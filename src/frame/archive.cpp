@@ -13,7 +13,7 @@
 #include "frame/settings.h"
 #include "graphics/png.h"
 #include "script/variables.h"
-#include "text/stand_ins.h"
+#include "text/fonts.h"
 
 namespace velmora {
 

@@ -20,7 +20,6 @@
 #include "script/commands.h"
 #include "script/scenario.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 

@@ -17,7 +17,6 @@
 #include "script/variables.h"
 #include "text/hover_hints.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

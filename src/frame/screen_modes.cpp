@@ -61,7 +61,7 @@ void PlaceInWindowMode(Hwnd hwnd) {
     SetWindowPos(hwnd, ZOrder::NoTopmost, WindowPosition.x, WindowPosition.y, outer.width, outer.height, 0);
 }
 
-void TellSettingsScenario(Hwnd hwnd) {
+void TellSettingsScenario() {
     if (ScriptPosition.scenario == kSettingsScenario) EndButtonWaitForScreenMode();
 }
 
@@ -111,7 +111,7 @@ s32 EnterFullScreen(Hwnd hwnd, s32 new_mode, s32 old_mode) {
     CentreCursorInWindow(hwnd);
     ScreenMode = new_mode;
     Settings.fsmodedef = new_mode;
-    TellSettingsScenario(hwnd);
+    TellSettingsScenario();
     return 1;
 }
 
@@ -138,7 +138,7 @@ s32 LeaveFullScreen(Hwnd hwnd) {
     UpdateWindow(hwnd);
     if (TextWindowHidden != 0) ForceCursorVisible(1);
     SetForegroundWindow(hwnd);
-    TellSettingsScenario(hwnd);
+    TellSettingsScenario();
     return 1;
 }
 

@@ -19,7 +19,6 @@
 #include "script/waits.h"
 #include "text/hover_hints.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

@@ -22,7 +22,6 @@
 #include "graphics/transitions.h"
 #include "platform/message_box.h"
 #include "text/backlog_viewer.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 

@@ -16,7 +16,6 @@
 #include "platform/windows.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

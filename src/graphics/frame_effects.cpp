@@ -7,6 +7,7 @@
 #include "frame/pump.h"
 #include "frame/settings.h"
 #include "graphics/blit.h"
+#include "graphics/compose.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
 #include "graphics/surfaces.h"
@@ -14,7 +15,6 @@
 #include "platform/clock.h"
 #include "script/command_state.h"
 #include "script/interpreter.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

@@ -21,7 +21,6 @@
 #include "platform/windows.h"
 #include "script/command_state.h"
 #include "text/button_screen.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

@@ -24,7 +24,6 @@
 #include "script/message_queue.h"
 #include "text/button_screen.h"
 #include "text/buttons.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -21,7 +21,6 @@
 #include "platform/clock.h"
 #include "script/command_state.h"
 #include "script/interpreter.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

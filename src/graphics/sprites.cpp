@@ -27,7 +27,6 @@
 #include "script/interpreter.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

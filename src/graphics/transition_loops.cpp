@@ -22,7 +22,6 @@
 #include "platform/windows.h"
 #include "script/command_state.h"
 #include "script/interpreter.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

@@ -10,7 +10,6 @@
 #include "script/variables.h"
 #include "text/buttons.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 

@@ -13,7 +13,6 @@
 #include "script/save_pages.h"
 #include "script/scenario.h"
 #include "script/system_scenarios.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

@@ -27,7 +27,6 @@
 #include "text/button_screen.h"
 #include "text/buttons.h"
 #include "text/hover_hints.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

@@ -10,7 +10,6 @@
 #include "script/waits.h"
 #include "text/buttons.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

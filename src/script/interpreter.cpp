@@ -20,7 +20,6 @@
 #include "script/waits.h"
 #include "text/hover_hints.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

@@ -39,7 +39,6 @@
 #include "text/fonts.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

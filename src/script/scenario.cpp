@@ -10,7 +10,6 @@
 #include "frame/messages.h"
 #include "frame/os_services.h"
 #include "frame/settings.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

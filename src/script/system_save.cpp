@@ -20,7 +20,6 @@
 #include "script/variables.h"
 #include "text/choice_box.h"
 #include "text/hover_hints.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 

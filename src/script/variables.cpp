@@ -17,8 +17,8 @@
 #include "script/command_state.h"
 #include "script/interpreter.h"
 #include "script/scenario.h"
+#include "text/fonts.h"
 #include "text/hover_hints.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 

@@ -29,7 +29,6 @@
 #include "text/hover_hints.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

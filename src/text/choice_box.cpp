@@ -31,7 +31,7 @@
 #include "text/fonts.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
+#include "text/page_buffer.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 
@@ -39,6 +39,7 @@ namespace velmora {
 
 ChoiceSetRecord ChoiceSet;
 s32 ChoiceBoxClosed = 2;
+s32 ChoiceSkinPicture = 0;
 Point ChoiceBoxPosition{670, 90};
 Size ChoiceBoxSize;
 s32 ChoiceBoxTiles = 0;

@@ -47,6 +47,8 @@ extern ChoiceSetRecord ChoiceSet;
 
 // 0 while the box is open, 2 while it is closed.
 extern s32 ChoiceBoxClosed;
+// The picture the choice box's skin is cut from.
+extern s32 ChoiceSkinPicture;
 // The box's place on the canvas, recomputed whenever a box opens.
 extern Point ChoiceBoxPosition;
 extern Size ChoiceBoxSize;

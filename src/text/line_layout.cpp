@@ -16,7 +16,6 @@
 #include "text/fonts.h"
 #include "text/name_entry.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

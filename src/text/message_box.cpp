@@ -22,7 +22,6 @@
 #include "text/choice_box.h"
 #include "text/fonts.h"
 #include "text/hover_hints.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

@@ -7,7 +7,6 @@
 #include "media/music.h"
 #include "script/variables.h"
 #include "text/buttons.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 
@@ -122,6 +121,11 @@ void EndPageLine() {
     std::memset(p.text[p.currentLine], 0, kLogLineSize);
     p.writeOffset = 0;
     g_line_full = false;
+}
+
+s32 BacklogLineVoice(s32 ring_index) {
+    if (ring_index < 0 || ring_index >= kLogLines) return -1;
+    return BacklogRing.voices[ring_index] > 0 ? BacklogRing.voices[ring_index] - 1 : -1;
 }
 
 void WriteAheadLineWords(s32 line, u32 flags, s32 voice) {

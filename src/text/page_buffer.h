@@ -60,6 +60,8 @@ s32 FindPageStart(s32 index, s32 forward);
 // the write index, keeping what the slot held so that a page that is not
 // logged can put it back.
 void WriteAheadLineWords(s32 line, u32 flags, s32 voice);
+// The voice logged with a ring line, -1 none.
+s32 BacklogLineVoice(s32 ring_index);
 
 // The snapshot block, little-endian: page text, ring text, ring kinds, two
 // unused bytes, ring flags, ring voices, write index.

@@ -19,7 +19,6 @@
 #include "text/backlog_viewer.h"
 #include "text/fonts.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {
@@ -86,6 +85,7 @@ s32 VisibleWindowList[kTextWindowCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -
 s32 SavedVisibleWindowList[kTextWindowCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 s32 CurrentTextWindow = 0;
 s32 FaceHiddenByBacklog = 0;
+s32 MessageWindowId = 0;
 // The gothic and the mincho face.
 const char* const FontFaceTable[2] = {"\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E",
                                       "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9"};

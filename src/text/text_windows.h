@@ -59,6 +59,8 @@ extern s32 VisibleWindowList[kTextWindowCount];
 extern s32 SavedVisibleWindowList[kTextWindowCount];
 extern s32 CurrentTextWindow;
 extern s32 FaceHiddenByBacklog;
+// The window the script chose for its messages (saved with the game).
+extern s32 MessageWindowId;
 // Face names (CP932): 0 the gothic face, 1 the mincho face.
 extern const char* const FontFaceTable[2];
 

@@ -6,7 +6,6 @@
 #include "graphics/transitions.h"
 #include "text/backlog_viewer.h"
 #include "text/fonts.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -19,7 +19,6 @@
 #include "support/interface_parts.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

@@ -36,7 +36,6 @@
 #include "text/choice_box.h"
 #include "text/name_entry.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

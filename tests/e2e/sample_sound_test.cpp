@@ -19,7 +19,6 @@
 #include "support/engine_env.h"
 #include "support/ogg_maker.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

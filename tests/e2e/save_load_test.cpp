@@ -34,7 +34,6 @@
 #include "support/ogg_maker.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -28,7 +28,6 @@
 #include "text/choice_box.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

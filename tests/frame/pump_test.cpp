@@ -20,7 +20,6 @@
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

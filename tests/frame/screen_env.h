@@ -16,7 +16,6 @@
 #include "support/engine_env.h"
 #include "text/buttons.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora::testing {

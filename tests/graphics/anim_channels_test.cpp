@@ -23,7 +23,6 @@
 #include "script/waits.h"
 #include "support/anim_entries.h"
 #include "text/backlog_viewer.h"
-#include "text/stand_ins.h"
 
 namespace velmora::scene_test {
 namespace {

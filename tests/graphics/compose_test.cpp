@@ -28,7 +28,6 @@
 #include "support/png_maker.h"
 #include "support/random_image.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "scene_fixture.h"
 #include "support/image_pixels.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora::scene_test {

@@ -19,7 +19,6 @@
 #include "platform/windows.h"
 #include "support/engine_env.h"
 #include "support/scene_pictures.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 
 namespace velmora::scene_test {

@@ -17,7 +17,6 @@
 #include "platform/clock.h"
 #include "scene_fixture.h"
 #include "support/call_later.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora::scene_test {

@@ -32,7 +32,6 @@
 #include "support/archive_writer.h"
 #include "support/engine_env.h"
 #include "support/png_maker.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

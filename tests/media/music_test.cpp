@@ -9,7 +9,6 @@
 #include "script/command_table.h"
 #include "sound_env.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

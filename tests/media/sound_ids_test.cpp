@@ -11,7 +11,6 @@
 #include "support/archive_writer.h"
 #include "text/buttons.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -35,7 +35,6 @@
 #include "support/engine_env.h"
 #include "support/scenario_assembler.h"
 #include "support/scene_pictures.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 
 namespace velmora {

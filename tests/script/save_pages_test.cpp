@@ -31,7 +31,6 @@
 #include "script_env.h"
 #include "text/buttons.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -30,7 +30,6 @@
 #include "text/button_screen.h"
 #include "text/buttons.h"
 #include "text/choice_box.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -20,7 +20,6 @@
 #include "support/ogg_maker.h"
 #include "support/test_sounds.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 
 namespace velmora {

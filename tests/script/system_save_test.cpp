@@ -28,7 +28,6 @@
 #include "support/engine_env.h"
 #include "text/choice_box.h"
 #include "text/hover_hints.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

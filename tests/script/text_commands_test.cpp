@@ -36,7 +36,6 @@
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_windows.h"
 

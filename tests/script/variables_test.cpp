@@ -22,7 +22,6 @@
 #include "support/engine_env.h"
 #include "support/scenario_assembler.h"
 #include "text/hover_hints.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -23,7 +23,6 @@
 #include "text/backlog_viewer.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_env.h"
 #include "text/text_windows.h"

@@ -38,7 +38,6 @@
 #include "text/choice_box.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 
 namespace velmora {

@@ -12,7 +12,6 @@
 #include "text/fonts.h"
 #include "text/glyphs.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/text_state.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"

@@ -16,7 +16,6 @@
 #include "text/hover_hints.h"
 #include "text/message_box.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/text_env.h"
 
 namespace velmora {

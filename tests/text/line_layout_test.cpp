@@ -18,7 +18,6 @@
 #include "text/message_renderer.h"
 #include "text/name_entry.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 #include "text/text_env.h"
 
 namespace velmora {

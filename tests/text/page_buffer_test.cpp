@@ -11,7 +11,6 @@
 #include "support/engine_env.h"
 #include "text/buttons.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -32,7 +32,6 @@
 #include "text/buttons.h"
 #include "text/message_renderer.h"
 #include "text/page_buffer.h"
-#include "text/stand_ins.h"
 #include "text/system_buttons.h"
 #include "text/text_env.h"
 #include "text/text_windows.h"

@@ -10,7 +10,6 @@
 #include "text/fonts.h"
 #include "text/message_renderer.h"
 #include "text/name_entry.h"
-#include "text/stand_ins.h"
 #include "text/text_windows.h"
 #include "text/wait_indicator.h"
 

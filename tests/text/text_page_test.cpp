@@ -15,7 +15,6 @@
 #include "script/message_queue.h"
 #include "text/fonts.h"
 #include "text/message_renderer.h"
-#include "text/stand_ins.h"
 #include "text/text_env.h"
 #include "text/text_state.h"
 #include "text/wait_indicator.h"

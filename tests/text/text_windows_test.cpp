@@ -11,7 +11,6 @@
 #include "support/archive_writer.h"
 #include "support/png_maker.h"
 #include "text/fonts.h"
-#include "text/stand_ins.h"
 #include "text/text_env.h"
 #include "text/text_windows.h"
 

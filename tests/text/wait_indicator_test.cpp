@@ -10,7 +10,6 @@
 #include "platform/messages.h"
 #include "text/fonts.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 #include "text/text_env.h"
 #include "text/wait_indicator.h"
 

@@ -16,7 +16,6 @@
 #include "graphics/graphics_state.h"
 #include "graphics/pan_styles.h"
 #include "graphics/panning.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/canvas.h"

@@ -10,7 +10,7 @@
 #include "frame/window_state.h"
 #include "graphics/panning.h"
 #include "graphics/sprite_motions.h"
-#include "graphics/stand_ins.h"
+#include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "media/movies.h"
 #include "media/music.h"

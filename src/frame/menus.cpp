@@ -14,7 +14,6 @@
 #include "frame/update_check.h"
 #include "frame/window_state.h"
 #include "graphics/sprite_motions.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "media/movies.h"
 #include "media/sound_ids.h"

@@ -14,7 +14,6 @@
 #include "frame/settings.h"
 #include "frame/startup.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
 #include "script/commands.h"

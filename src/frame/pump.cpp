@@ -4,7 +4,6 @@
 #include "frame/main_window.h"
 #include "frame/messages.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "media/movies.h"
 #include "media/music.h"

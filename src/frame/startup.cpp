@@ -22,7 +22,7 @@
 #include "graphics/image_cache.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
+#include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "media/movies.h"
 #include "media/music.h"
@@ -533,7 +533,9 @@ void ShutdownEngine(platform::Hwnd hwnd) {
 // Every release tolerates what was never made or was freed already, so a
 // second call is harmless.
 void FreeEngineBuffers(platform::Hwnd hwnd) {
-    ReleaseEngineImages(hwnd);
+    ReleaseSceneImages(hwnd);
+    FreeButtonScreen();
+    ReleaseTextWindowImages();
     FreeArchiveBuffers(hwnd);
     FreeGlyphBuffers();
     FreeMem(hwnd, sbuffer);

@@ -17,7 +17,6 @@
 #include "frame/settings.h"
 #include "graphics/compose.h"
 #include "graphics/panning.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/message_box.h"

@@ -9,7 +9,6 @@
 #include "graphics/kernels.h"
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/canvas.h"

@@ -6,7 +6,6 @@
 
 #include "graphics/compose.h"
 #include "graphics/panning.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition_catalogue.h"
 #include "platform/clock.h"

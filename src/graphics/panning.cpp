@@ -11,7 +11,6 @@
 #include "graphics/compose.h"
 #include "graphics/pan_styles.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition_catalogue.h"
 #include "graphics/transitions.h"

@@ -17,7 +17,6 @@
 #include "graphics/panning.h"
 #include "graphics/script_colours.h"
 #include "graphics/sprites.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"

@@ -15,7 +15,6 @@
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"

@@ -17,7 +17,6 @@
 #include "graphics/panning.h"
 #include "graphics/rotate_blur.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition_catalogue.h"
 #include "graphics/transitions.h"

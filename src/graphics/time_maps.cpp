@@ -7,7 +7,6 @@
 #include "graphics/blit.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 
 namespace velmora {

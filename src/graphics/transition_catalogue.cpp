@@ -4,7 +4,6 @@
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/time_maps.h"
 #include "graphics/transitions.h"

@@ -5,7 +5,6 @@
 #include "frame/main_window.h"
 #include "frame/settings.h"
 #include "graphics/sprite_motions.h"
-#include "graphics/stand_ins.h"
 #include "script/command_state.h"
 #include "script/commands.h"
 #include "script/expression.h"

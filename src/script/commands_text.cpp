@@ -12,7 +12,6 @@
 #include "frame/settings.h"
 #include "graphics/compose.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "platform/clock.h"
 #include "script/command_state.h"
 #include "script/commands.h"

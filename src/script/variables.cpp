@@ -9,7 +9,6 @@
 #include "frame/settings.h"
 #include "frame/screen_state.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transition_catalogue.h"
 #include "media/music.h"
 #include "media/sound_ids.h"

@@ -9,7 +9,6 @@
 #include "frame/settings.h"
 #include "graphics/anim_channels.h"
 #include "graphics/sprites.h"
-#include "graphics/stand_ins.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/clock.h"

@@ -16,7 +16,6 @@
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition_catalogue.h"
 #include "platform/clock.h"

@@ -7,7 +7,6 @@
 #include "base/sjis.h"
 #include "frame/engine_state.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "script/variables.h"
 #include "text/glyph_cache.h"

@@ -9,7 +9,6 @@
 #include "frame/settings.h"
 #include "graphics/compose.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "script/waits.h"

@@ -10,7 +10,6 @@
 #include "graphics/anim_channels.h"
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "media/sound_ids.h"
 #include "script/command_state.h"
 #include "script/commands.h"

@@ -13,7 +13,6 @@
 #include "graphics/compose.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "platform/windows.h"
 #include "text/backlog_viewer.h"
@@ -396,18 +395,19 @@ s32 LoadHelpTextGuarded(platform::Hwnd hwnd, s32 entry, char* buffer) {
     return buffer != nullptr && LoadHelpText(hwnd, entry, buffer) != 0 ? 1 : 0;
 }
 
-void ResetTextWindows() {
-    for (s32 i = 0; i < kTextStyleCount; ++i) {
-        TextStyle& s = TextStyleTable[i];
+void ReleaseTextWindowImages() {
+    for (TextStyle& s : TextStyleTable) {
         ReleaseImage(&s.livePanel);
         ReleaseImage(&s.namePlatePanel);
         ReleaseImage(&s.pristinePanel);
-        s = InitialStyle(i);
     }
-    for (s32 i = 0; i < kTextWindowCount; ++i) {
-        ReleaseImage(&TextWindowTable[i].textLayer);
-        TextWindowTable[i] = InitialWindow(i);
-    }
+    for (TextWindow& w : TextWindowTable) ReleaseImage(&w.textLayer);
+}
+
+void ResetTextWindows() {
+    ReleaseTextWindowImages();
+    for (s32 i = 0; i < kTextStyleCount; ++i) TextStyleTable[i] = InitialStyle(i);
+    for (s32 i = 0; i < kTextWindowCount; ++i) TextWindowTable[i] = InitialWindow(i);
     for (s32& w : VisibleWindowList) w = -1;
     for (s32& w : SavedVisibleWindowList) w = -1;
     CurrentTextWindow = 0;

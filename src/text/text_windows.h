@@ -129,6 +129,8 @@ s32 LoadHelpPages(platform::Hwnd hwnd, s32 first, s32 second);
 s32 LoadHelpImageGuarded(platform::Hwnd hwnd, s32 entry, Image* image);
 s32 LoadHelpTextGuarded(platform::Hwnd hwnd, s32 entry, char* buffer);
 
+// Every panel and text layer of the styles and windows (engine shutdown).
+void ReleaseTextWindowImages();
 // The initial windows and styles; releases every panel and text layer.
 void ResetTextWindows();
 

@@ -2,7 +2,6 @@
 
 #include "graphics/image_pool.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "text/backlog_viewer.h"
 #include "text/fonts.h"

@@ -13,7 +13,6 @@
 #include "frame/screen_modes.h"
 #include "frame/window_state.h"
 #include "graphics/sprite_motions.h"
-#include "graphics/stand_ins.h"
 #include "media/music.h"
 #include "media/sound_ids.h"
 #include "platform/clock.h"

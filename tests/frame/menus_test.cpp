@@ -22,7 +22,6 @@
 #include "frame/window_state.h"
 #include "frame/startup.h"
 #include "graphics/sprite_motions.h"
-#include "graphics/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/menus.h"

@@ -15,7 +15,6 @@
 #include "frame/window_state.h"
 #include "graphics/anim_channels.h"
 #include "graphics/panning.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/win_defs.h"

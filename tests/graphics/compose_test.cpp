@@ -17,7 +17,6 @@
 #include "graphics/png.h"
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/transitions.h"
 #include "platform/canvas.h"

@@ -8,7 +8,6 @@
 #include "graphics/blit.h"
 #include "graphics/frame_effects.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"

@@ -7,7 +7,6 @@
 #include "frame/main_window.h"
 #include "graphics/pan_styles.h"
 #include "graphics/panning.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "pan_pictures.h"
 #include "platform/canvas.h"

@@ -10,7 +10,6 @@
 #include "graphics/pan_styles.h"
 #include "graphics/panning.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "pan_pictures.h"
 #include "platform/clock.h"

@@ -11,7 +11,6 @@
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
 #include "graphics/sprites.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"

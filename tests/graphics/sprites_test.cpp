@@ -10,7 +10,6 @@
 #include "graphics/panning.h"
 #include "graphics/scene_layers.h"
 #include "graphics/sprites.h"
-#include "graphics/stand_ins.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "scene_fixture.h"

@@ -20,7 +20,6 @@
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "graphics/surfaces.h"
 #include "graphics/time_maps.h"
 #include "graphics/transition_catalogue.h"

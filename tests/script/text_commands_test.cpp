@@ -16,7 +16,6 @@
 #include "frame/startup.h"
 #include "graphics/image_pool.h"
 #include "graphics/scene_layers.h"
-#include "graphics/stand_ins.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/windows.h"

@@ -9,7 +9,6 @@
 
 #include "graphics/scene_layers.h"
 #include "graphics/script_colours.h"
-#include "graphics/stand_ins.h"
 #include "media/sound_ids.h"
 #include "platform/clock.h"
 #include "script/interpreter.h"

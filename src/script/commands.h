@@ -1,5 +1,5 @@
-// The command handlers built so far, and the stand-in handlers of commands
-// whose flag tests come in an order of their own. The catalogue
+// The command handlers, and those of commands whose flag tests come in an
+// order of their own. The catalogue
 // (command_table.cpp) names each of them.
 #pragma once
 #include "base/types.h"

@@ -383,12 +383,10 @@ TEST_F(Motions, EndToEndASlideInFromTheRightEdge) {
     ReleaseImage(&expected);
 }
 
-// Presenting goes through the transition drivers' rectangle presenter;
-// while that only stands in, the window is not looked at.
 TEST_F(Motions, TheWindowShowsTheFrames) {
     SetPixelAt(Surface(kSurfaceMainBuf), 0, 0, 0x123456);
     PresentRectIfNotEmpty(MainWindow, Rect{0, 0, 1, 1}, 1);
-    if (Shown(0, 0) != 0x123456) GTEST_SKIP() << "the rectangle presenter is a stand-in here";
+    ASSERT_EQ(Shown(0, 0), 0x123456u);
     ASSERT_EQ(Show(0, 1, 100, 100), 1);
     SetSpriteMotion(1, 0, 500, 100, 6, 0);
     screen.probes = {{550, 150}, {150, 150}};

@@ -14,7 +14,6 @@
 #include "support/engine_env.h"
 #include "text/backlog_viewer.h"
 #include "text/buttons.h"
-#include "text/choice_box.h"
 #include "text/page_buffer.h"
 #include "text/stand_ins.h"
 #include "text/text_windows.h"
@@ -57,10 +56,9 @@ private:
             seen.page_after = TextWindowTable[CurrentTextWindow].pageRingIndex;
             return;
         }
-        if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && !answered_) {
+        if (testing::TitleWaits() && !answered_) {
             answered_ = true;  // the title: start the story
-            Key(now + 50, VK_DOWN);
-            Key(now + 110, VK_RETURN);
+            testing::ClickTitleButton(*this, now, 1);
             return;
         }
         if (ClickWaitState != 2) return;

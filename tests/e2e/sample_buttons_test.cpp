@@ -203,7 +203,11 @@ private:
                 step_ = 1;
                 return;
             case 1:
-                if (ClockDiff(now, moved_at_) < 5) return;
+                // The move reaches the window once the pump takes it.
+                if (HintHoverStart == -1) {
+                    if (ClockDiff(now, moved_at_) > 3000) return Quit(now);
+                    return;
+                }
                 seen.hover_start = HintHoverStart;
                 step_ = 2;
                 return;

@@ -237,8 +237,23 @@ private:
             started_ = true;
             start_ = now;
         }
-        if (g_log.story_left || now - start_ > kGiveUpMs) {
-            timed_out = !g_log.story_left;
+        // Each wait at the title: the buttons as shown, then the planned one
+        // clicked; back from the story the player closes the game instead.
+        if (testing::TitleWaits() && title_answered_ != g_log.titles_opened) {
+            title_answered_ = g_log.titles_opened;
+            g_log.title_shown = testing::TitleButtonShown(1) == 0 && testing::TitleButtonShown(2) == 0;
+            if (title_answered_ == 1)  // for a person to look at
+                SaveWindowPicturePng(MainWindow, VELMORA_BINARY_DIR "/sample_title.png");
+            if (!g_log.story_left) {
+                const s32 row = picks_.empty() ? 0 : picks_.front();
+                if (!picks_.empty()) picks_.pop_front();
+                testing::ClickTitleButton(*this, now, row + 1);
+                return;
+            }
+        }
+        const bool back_at_title = g_log.story_left && title_answered_ == g_log.titles_opened;
+        if (back_at_title || now - start_ > kGiveUpMs) {
+            timed_out = !back_at_title;
             RawEvent quit;
             quit.kind = RawEvent::Kind::Quit;
             Schedule(now, quit);
@@ -246,14 +261,6 @@ private:
             return;
         }
         if (typist_.Act(*this)) return;
-        if (testing::TitleWaits() && title_answered_ != g_log.titles_opened) {
-            title_answered_ = g_log.titles_opened;
-            g_log.title_shown = testing::TitleButtonShown(1) == 0 && testing::TitleButtonShown(2) == 0;
-            const s32 row = picks_.empty() ? 0 : picks_.front();
-            if (!picks_.empty()) picks_.pop_front();
-            testing::ClickTitleButton(*this, now, row + 1);
-            return;
-        }
         if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && answered_ != g_log.menus_opened) {
             answered_ = g_log.menus_opened;
             g_log.box_shown = ChoiceBoxOnScreen();
@@ -363,12 +370,12 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     // the first button begins the story, and the ending leads back to the
     // title once more; each time both buttons stood on the title picture.
     const bool foreword = branch.picks.front() == 1;
+    // The last one waits until the player closes the game: the stop ends it.
     const std::vector<s32> title_results = foreword ? std::vector<s32>{2, 1, -1} : std::vector<s32>{1, -1};
     ASSERT_EQ(g_log.titles.size(), title_results.size());
     for (size_t i = 0; i < g_log.titles.size(); ++i) {
         SCOPED_TRACE("title " + std::to_string(i));
-        // The last one waits until the player closes the game.
-        if (i + 1 < g_log.titles.size()) EXPECT_EQ(g_log.titles[i].result, title_results[i]);
+        EXPECT_EQ(g_log.titles[i].result, title_results[i]);
         EXPECT_TRUE(g_log.titles[i].shown) << "the title's buttons were not on the screen";
     }
     EXPECT_TRUE(g_log.story_left);

@@ -56,11 +56,6 @@ private:
             seen.page_after = TextWindowTable[CurrentTextWindow].pageRingIndex;
             return;
         }
-        if (testing::TitleWaits() && !answered_) {
-            answered_ = true;  // the title: start the story
-            testing::ClickTitleButton(*this, now, 1);
-            return;
-        }
         if (ClickWaitState != 2) return;
         // Two story pages logged: the wheel reads back.
         if (ScriptPosition.scenario == 48 && BacklogWriteIndex >= 4 && IsTextWindowShown(-1) != 0) {
@@ -71,17 +66,13 @@ private:
         Click(now + 30, Point{400, 560});
     }
     u32 start_ = 0;
-    bool answered_ = false;
 };
 
 TEST(SampleBacklog, TheWheelOpensTheLogAndTheRightButtonClosesIt) {
     testing::EngineEnv env;
     if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Reader reader;
-    SetBackend(&reader);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    reader.Play(env);
     EXPECT_TRUE(reader.seen.opened);
     EXPECT_TRUE(reader.seen.earlier);
     EXPECT_TRUE(reader.seen.closed);

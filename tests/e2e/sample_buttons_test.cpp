@@ -65,11 +65,6 @@ private:
         const u32 now = Now();
         if (start_ == 0) start_ = now;
         if (now - start_ > 600000) return Quit(now);
-        if (testing::TitleWaits() && !answered_) {
-            answered_ = true;  // the title: start the story
-            testing::ClickTitleButton(*this, now, 1);
-            return;
-        }
         const bool story_waits = ScriptPosition.scenario == 48 && ClickWaitState == 2 && IsTextWindowShown(0) != 0;
         // Each step waits until the game has acted on the last input (or a
         // while has passed), notes what it shows and gives the next input.
@@ -134,17 +129,13 @@ private:
     s32 step_ = 0;
     s32 page_ = -1;
     Point at_ = kAway;
-    bool answered_ = false;
 };
 
 TEST(SampleButtons, ThePanelButtonsLightUnderThePointerAndSwitchAuto) {
     testing::EngineEnv env;
     if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Pointer pointer;
-    SetBackend(&pointer);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    pointer.Play(env);
     const Seen& s = pointer.seen;
     EXPECT_EQ(s.hover_resting, 1);
     // Opaque faces blended over the scene may lose a unit per channel.
@@ -190,11 +181,6 @@ private:
         const u32 now = Now();
         if (start_ == 0) start_ = now;
         if (now - start_ > 600000) return Quit(now);
-        if (testing::TitleWaits() && !answered_) {
-            answered_ = true;
-            testing::ClickTitleButton(*this, now, 1);
-            return;
-        }
         switch (step_) {
             case 0:
                 if (ScriptPosition.scenario != 48 || ClickWaitState != 2 || IsTextWindowShown(0) == 0) return;
@@ -242,17 +228,13 @@ private:
     u32 moved_at_ = 0;
     u32 left_at_ = 0;
     s32 step_ = 0;
-    bool answered_ = false;
 };
 
 TEST(SampleButtons, AHintShowsOverTheAutoButtonAfterASecondAndGoesWithThePointer) {
     testing::EngineEnv env;
     if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Rester rester;
-    SetBackend(&rester);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    rester.Play(env);
     const HintSeen& s = rester.seen;
     ASSERT_GE(s.hover_start, 0) << "the pointer never came to rest on the auto button";
     ASSERT_GE(s.shown_tick, 0) << "no hint appeared";

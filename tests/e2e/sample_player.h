@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "frame/main_window.h"
+#include "frame/startup.h"
+#include "platform/backend.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "sample-game/pictures.h"
@@ -63,9 +65,18 @@ public:
     SamplePlayer() : HeadlessBackend(Clock()) {}
 
     void PollEvents(std::vector<platform::RawEvent>& out) override {
-        // The heroine's name is typed before the story, whatever the run.
-        if (PendingEvents() == 0 && !quit_ && !typist_.Act(*this)) Act();
+        // The story is begun at the title and the heroine's name typed
+        // before it, whatever the run.
+        if (PendingEvents() == 0 && !quit_ && !BeginStory() && !typist_.Act(*this)) Act();
         HeadlessBackend::PollEvents(out);
+    }
+
+    // Plays the sample game in the environment's folder on this player.
+    void Play(EngineEnv& env) {
+        platform::SetBackend(this);
+        WinMain("");
+        platform::SetBackend(&env.backend());
+        platform::ResetCanvas();
     }
 
 protected:
@@ -88,6 +99,12 @@ protected:
     }
 
 private:
+    bool BeginStory() {
+        if (story_begun_ || !TitleWaits()) return false;
+        story_begun_ = true;
+        ClickTitleButton(*this, Now(), 1);
+        return true;
+    }
     static Options Clock() {
         Options o;
         o.read_quantum = 1;
@@ -95,6 +112,7 @@ private:
     }
 
     NameTypist typist_;
+    bool story_begun_ = false;
     bool quit_ = false;
 };
 

@@ -10,10 +10,10 @@
 #include "platform/backend.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
+#include "sample_player.h"
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
 #include "text/buttons.h"
-#include "text/choice_box.h"
 #include "text/message_box.h"
 
 namespace velmora {
@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform;
 
-// Clicks through the title's pages and closes the window once the title
-// menu waits; gives up after two minutes of the clock.
+// Closes the window once the title's buttons wait; gives up after two
+// minutes of the clock.
 class Closer : public HeadlessBackend {
 public:
     Closer() : HeadlessBackend(Clock()) {}
@@ -46,15 +46,11 @@ private:
     void Act() {
         if (!started_) start_ = Now(), started_ = true;
         if (PopupState == 2) box_drawn = true;
-        if (!closed && MenuWaitState == 1 && ChoiceBoxClosed == 0) {
+        if (!closed && testing::TitleWaits()) {
             RawEvent close;
             close.kind = RawEvent::Kind::CloseRequest;
             Schedule(Now() + 20, close);
             closed = true;
-        } else if (!closed && ClickWaitState == 2) {
-            // The pages before the menu are clicked through.
-            ScheduleButton(Now() + 30, VK_LBUTTON, true, 400, 560);
-            ScheduleButton(Now() + 40, VK_LBUTTON, false, 400, 560);
         } else if (!gave_up && Now() - start_ > 120000) {
             RawEvent quit;
             quit.kind = RawEvent::Kind::Quit;

@@ -14,7 +14,6 @@
 #include "support/engine_env.h"
 #include "text/backlog_viewer.h"
 #include "text/buttons.h"
-#include "text/choice_box.h"
 #include "text/page_buffer.h"
 #include "text/text_windows.h"
 
@@ -56,12 +55,6 @@ private:
             seen.page_after = TextWindowTable[CurrentTextWindow].pageRingIndex;
             return;
         }
-        if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && !answered_) {
-            answered_ = true;  // the title: start the story
-            Key(now + 50, VK_DOWN);
-            Key(now + 110, VK_RETURN);
-            return;
-        }
         if (ClickWaitState != 2) return;
         // Two story pages logged: the wheel reads back.
         if (ScriptPosition.scenario == 48 && BacklogWriteIndex >= 4 && IsTextWindowShown(-1) != 0) {
@@ -72,17 +65,13 @@ private:
         Click(now + 30, Point{400, 560});
     }
     u32 start_ = 0;
-    bool answered_ = false;
 };
 
 TEST(SampleBacklog, TheWheelOpensTheLogAndTheRightButtonClosesIt) {
     testing::EngineEnv env;
     if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Reader reader;
-    SetBackend(&reader);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    reader.Play(env);
     EXPECT_TRUE(reader.seen.opened);
     EXPECT_TRUE(reader.seen.earlier);
     EXPECT_TRUE(reader.seen.closed);

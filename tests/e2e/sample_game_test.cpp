@@ -1,9 +1,10 @@
 // The sample game played in-process on the headless backend, from the title
 // through the story to one of its endings and back to the title, once per
 // branch. A player stands in for the person at the keyboard: whenever the
-// game waits for a click it clicks, whenever a choice box is open it steers
-// to the planned row with the keys. What the game shows is recorded by the
-// show-message and choice commands as they run, page by page.
+// game waits for a click it clicks, at the title it clicks the planned
+// button, whenever a choice box is open it steers to the planned row with
+// the keys. What the game shows is recorded by the show-message, choice and
+// button-menu commands as they run, page by page.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "sample-game/pictures.h"
+#include "sample_player.h"
 #include "script/command_table.h"
 #include "script/message_queue.h"
 #include "script/scenario.h"
@@ -70,11 +72,21 @@ struct Choice {
     SoundChannelRecord hum;  // the background voice's record
 };
 
+// One wait at the title's buttons: what the player chose and whether both
+// buttons were on the screen in their normal state.
+struct TitleMenu {
+    s32 result = -2;
+    bool shown = false;
+};
+
 struct PlayLog {
     std::vector<Page> pages;
     std::vector<Choice> choices;
+    std::vector<TitleMenu> titles;
     s32 menus_opened = 0;  // choice commands entered
+    s32 titles_opened = 0;  // the title's button menus entered
     bool box_shown = false;  // seen for the menu now waiting
+    bool title_shown = false;  // seen for the title's buttons now waiting
     bool story_left = false;  // back in the title after the story
     bool sounds_left = false;  // the effect or background voice still there in the title
     std::vector<std::string> backlog;  // the log as the story's choice opened
@@ -103,6 +115,7 @@ bool WindowShowsCanvas() {
 
 CommandHandler g_show_message = nullptr;
 CommandHandler g_choice = nullptr;
+CommandHandler g_button_menu = nullptr;
 
 std::vector<std::string> QueuedLines(s32 count) {
     std::vector<std::string> lines;
@@ -128,12 +141,7 @@ s32 RecordPage(Hwnd hwnd, const CommandArgs& args) {
         page.shown.push_back(window);
         page.composed = page.composed && window == (u32{c[2]} << 16 | u32{c[1]} << 8 | c[0]);
     }
-    const bool seen_story = !g_log.pages.empty() && g_log.pages.back().scenario == 48;
     g_log.pages.push_back(page);
-    if (page.scenario == 5 && seen_story) {
-        g_log.story_left = true;
-        g_log.sounds_left = IsSoundPlaying(hwnd, 2) != 0 || SoundChannelTable[4].bgvState != 0;
-    }
     SoundChannelTable[kVoiceChannel].soundId = -1;
     if (g_drawn != nullptr) g_drawn->Clear();
     const s32 result = g_show_message(hwnd, args);
@@ -164,6 +172,18 @@ s32 RecordChoice(Hwnd hwnd, const CommandArgs& args) {
     choice.box_shown = g_log.box_shown;
     g_log.choices.push_back(choice);
     return choice.result;
+}
+
+s32 RecordTitleMenu(Hwnd hwnd, const CommandArgs& args) {
+    if (ScriptPosition.scenario == 5 && !g_log.pages.empty() && g_log.pages.back().scenario == 48) {
+        g_log.story_left = true;
+        g_log.sounds_left = IsSoundPlaying(hwnd, 2) != 0 || SoundChannelTable[4].bgvState != 0;
+    }
+    g_log.titles_opened += 1;
+    g_log.title_shown = false;
+    const s32 result = g_button_menu(hwnd, args);
+    if (ScriptPosition.scenario == 5) g_log.titles.push_back(TitleMenu{result, g_log.title_shown});
+    return result;
 }
 
 // The box of the waiting menu as the window shows it: the first row's
@@ -216,8 +236,23 @@ private:
             started_ = true;
             start_ = now;
         }
-        if (g_log.story_left || now - start_ > kGiveUpMs) {
-            timed_out = !g_log.story_left;
+        // Each wait at the title: the buttons as shown, then the planned one
+        // clicked; back from the story the player closes the game instead.
+        if (testing::TitleWaits() && title_answered_ != g_log.titles_opened) {
+            title_answered_ = g_log.titles_opened;
+            g_log.title_shown = testing::TitleButtonShown(1) == 0 && testing::TitleButtonShown(2) == 0;
+            if (title_answered_ == 1)  // for a person to look at
+                SaveWindowPicturePng(MainWindow, VELMORA_BINARY_DIR "/sample_title.png");
+            if (!g_log.story_left) {
+                const s32 row = picks_.empty() ? 0 : picks_.front();
+                if (!picks_.empty()) picks_.pop_front();
+                testing::ClickTitleButton(*this, now, row + 1);
+                return;
+            }
+        }
+        const bool back_at_title = g_log.story_left && title_answered_ == g_log.titles_opened;
+        if (back_at_title || now - start_ > kGiveUpMs) {
+            timed_out = !back_at_title;
             RawEvent quit;
             quit.kind = RawEvent::Kind::Quit;
             Schedule(now, quit);
@@ -249,6 +284,7 @@ private:
     std::deque<s32> picks_;
     testing::NameTypist typist_;
     s32 answered_ = 0;
+    s32 title_answered_ = 0;
     u32 start_ = 0;
     bool started_ = false;
     bool quit_ = false;
@@ -256,7 +292,7 @@ private:
 
 struct Branch {
     const char* name;
-    std::vector<s32> picks;  // rows chosen, menu after menu
+    std::vector<s32> picks;  // rows (or title buttons from 0) chosen, menu after menu
     u16 ending;              // word 21 at the ending
     std::vector<s32> endingLabels;
     std::vector<s32> otherLabels;  // the ending not taken
@@ -276,8 +312,10 @@ protected:
         g_log = PlayLog{};
         g_show_message = CommandTable[FindCommand("ShowMessage")].handler;
         g_choice = CommandTable[FindCommand("RunChoiceMenu")].handler;
+        g_button_menu = CommandTable[FindCommand("RunButtonMenu")].handler;
         CommandTable[FindCommand("ShowMessage")].handler = &RecordPage;
         CommandTable[FindCommand("RunChoiceMenu")].handler = &RecordChoice;
+        CommandTable[FindCommand("RunButtonMenu")].handler = &RecordTitleMenu;
         Player player(std::deque<s32>(branch.picks.begin(), branch.picks.end()));
         testing::TextRecorder drawn;
         g_drawn = &drawn;
@@ -288,6 +326,7 @@ protected:
         ResetCanvas();
         CommandTable[FindCommand("ShowMessage")].handler = g_show_message;
         CommandTable[FindCommand("RunChoiceMenu")].handler = g_choice;
+        CommandTable[FindCommand("RunButtonMenu")].handler = g_button_menu;
         timed_out_ = player.timed_out;
         movie_frames_ = player.MovieFrames();
         return true;
@@ -307,9 +346,7 @@ protected:
     std::vector<HeadlessBackend::MovieFrameRecord> movie_frames_;
 };
 
-// The pages of the title, the foreword and the story up to its choice.
-const std::vector<const char*> kTitlePage = {"#1夜明けの灯台", "#1～　小さな港のものがたり　～"};
-const std::vector<const char*> kTitleRows = {"はじめから", "まえがきを読む"};
+// The pages of the foreword and the story up to its choice.
 const std::vector<const char*> kForeword = {"これはエンジンの見本として書かれた、短いお話です。",
                                             "クリックで読み進み、選択肢では行き先を選んでください。",
                                             "窓の右上のボタンで、飛ばしや自動送りを切り替えられます。",
@@ -328,42 +365,53 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     ASSERT_FALSE(timed_out_) << "the story did not lead back to the title; pages shown: " << g_log.pages.size()
                              << ", choices: " << g_log.choices.size();
 
-    // The pages in the order shown: the title, perhaps the foreword, the
-    // story, the ending, and the title again.
-    std::vector<std::vector<std::string>> expected = {Sjis(kTitlePage)};
+    // The title's buttons: the foreword (button 2) brings the title back,
+    // the first button begins the story, and the ending leads back to the
+    // title once more; each time both buttons stood on the title picture.
     const bool foreword = branch.picks.front() == 1;
+    // The last one waits until the player closes the game: the stop ends it.
+    const std::vector<s32> title_results = foreword ? std::vector<s32>{2, 1, -1} : std::vector<s32>{1, -1};
+    ASSERT_EQ(g_log.titles.size(), title_results.size());
+    for (size_t i = 0; i < g_log.titles.size(); ++i) {
+        SCOPED_TRACE("title " + std::to_string(i));
+        EXPECT_EQ(g_log.titles[i].result, title_results[i]);
+        EXPECT_TRUE(g_log.titles[i].shown) << "the title's buttons were not on the screen";
+    }
+    EXPECT_TRUE(g_log.story_left);
+
+    // The pages in the order shown: perhaps the foreword, the story and the
+    // ending.
+    std::vector<std::vector<std::string>> expected;
     if (foreword) expected.push_back(Sjis(kForeword));
     for (const auto& page : kStoryPages) expected.push_back(Sjis(page));
     const size_t story_end = expected.size();
     expected.push_back({});  // the ending's two pages, checked below
     expected.push_back({});
-    expected.push_back(Sjis(kTitlePage));
     ASSERT_EQ(g_log.pages.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i));
-        if (i < story_end || i + 1 == expected.size()) {
+        if (i < story_end) {
             EXPECT_EQ(g_log.pages[i].lines, expected[i]);
+            EXPECT_EQ(g_log.pages[i].scenario, foreword && i == 0 ? 5 : 48);
         } else {
             EXPECT_EQ(g_log.pages[i].scenario, 48);
             EXPECT_EQ(g_log.pages[i].label, branch.endingLabels[i - story_end]);
             EXPECT_EQ(g_log.pages[i].ending, branch.ending);
         }
     }
-    EXPECT_EQ(g_log.pages.front().scenario, 5);
-    EXPECT_EQ(g_log.pages.back().scenario, 5);
     // The heroine's name, typed on the soft keyboard before the story, is the
     // speaker of the next page she speaks on; the name screen showed the
     // composed canvas.
     EXPECT_TRUE(g_log.name_screen_seen);
     EXPECT_TRUE(g_log.name_screen_composed) << "the window does not show the composed name screen";
-    const size_t spoken = foreword ? 3u : 2u;
+    const size_t spoken = foreword ? 2u : 1u;
     EXPECT_NE(g_log.pages[spoken].drawn.find(testing::TypedName()), std::string::npos)
         << SjisToUtf8(g_log.pages[spoken].drawn);
     for (size_t i = 0; i < spoken; ++i) EXPECT_EQ(g_log.pages[i].drawn.find(testing::TypedName()), std::string::npos);
 
     // Only the first spoken line has a voice, and it plays with the page.
     for (size_t i = 0; i < g_log.pages.size(); ++i) {
-        const bool spoken = i == (foreword ? 3u : 2u);
+        const bool spoken = i == (foreword ? 2u : 1u);
         EXPECT_EQ(g_log.pages[i].voice, spoken ? 1 : -1) << "page " << i;
     }
 
@@ -376,22 +424,18 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     EXPECT_TRUE(found) << "the story's first page is not in the backlog of " << logged.size() << " lines";
 
     // The group ruby's brackets are the single bytes 0xA2 and 0xA3.
-    const std::string& ruby_line = g_log.pages[foreword ? 2 : 1].lines[1];
+    const std::string& ruby_line = g_log.pages[foreword ? 1 : 0].lines[1];
     EXPECT_NE(ruby_line.find(Utf8ToSjis("[みなとまち]") + "\xA2"), std::string::npos);
     EXPECT_NE(ruby_line.find('\xA3'), std::string::npos);
 
-    // Every choice showed its box with the rows queued for it and gave the
-    // row planned.
-    ASSERT_EQ(g_log.choices.size(), branch.picks.size());
-    for (size_t i = 0; i < g_log.choices.size(); ++i) {
-        SCOPED_TRACE("choice " + std::to_string(i));
-        const Choice& c = g_log.choices[i];
-        const bool story = i + 1 == g_log.choices.size();
-        EXPECT_EQ(c.scenario, story ? 48 : 5);
-        EXPECT_EQ(c.rows, Sjis(story ? kStoryRows : kTitleRows));
-        EXPECT_EQ(c.result, branch.picks[i]);
-        EXPECT_TRUE(c.box_shown) << "the choice box was not on the screen in the game's skin";
-    }
+    // The story's choice showed its box with the rows queued for it and gave
+    // the row planned.
+    ASSERT_EQ(g_log.choices.size(), 1u);
+    const Choice& c = g_log.choices.front();
+    EXPECT_EQ(c.scenario, 48);
+    EXPECT_EQ(c.rows, Sjis(kStoryRows));
+    EXPECT_EQ(c.result, branch.picks.back());
+    EXPECT_TRUE(c.box_shown) << "the choice box was not on the screen in the game's skin";
 
     // The story's choice came with the surf looping and the background
     // voice kept for its speaker; the ending stopped both.
@@ -407,7 +451,7 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     // ending's scene after its transition.
     const u32 sky = testing::kSampleNightSky & 0xFFFFFF, tower = testing::kSampleTower & 0xFFFFFF,
               coat = testing::kSampleCoat & 0xFFFFFF, dawn = testing::kSampleDawnSky & 0xFFFFFF;
-    const size_t story_start = foreword ? 2 : 1;
+    const size_t story_start = foreword ? 1 : 0;
     std::vector<std::vector<u32>> scenes = {{sky, tower}, {sky, tower, coat}, {sky, tower, coat}, {sky, tower, coat}};
     if (branch.ending == 2) {
         scenes.push_back({dawn, tower, coat});
@@ -427,7 +471,7 @@ TEST_P(SampleGame, PlaysFromTheTitleToAnEndingAndBack) {
     EXPECT_NE(g_log.pages[story_start].shown[2], coat) << "the friend is not there before she walks in";
 
     // Read marks: every page passed, none of the ending not taken.
-    for (s32 label : {0, 1}) EXPECT_TRUE(LabelRead(5, label)) << "title label " << label;
+    EXPECT_TRUE(LabelRead(5, 1)) << "the title's menu";
     EXPECT_EQ(LabelRead(5, 2), foreword);
     for (s32 label : {0, 1, 2, 3, 4}) EXPECT_TRUE(LabelRead(48, label)) << "story label " << label;
     for (s32 label : branch.endingLabels) EXPECT_TRUE(LabelRead(48, label)) << "ending label " << label;

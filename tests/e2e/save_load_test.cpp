@@ -29,6 +29,7 @@
 #include "script/command_table.h"
 #include "script/message_queue.h"
 #include "script/scenario.h"
+#include "sample_player.h"
 #include "support/engine_env.h"
 #include "support/name_typist.h"
 #include "support/ogg_maker.h"
@@ -107,7 +108,7 @@ std::vector<u32> ScenePixels() {
     return out;
 }
 
-// Plays the plan: the title's first row; the keeper's page saved into slot
+// Plays the plan: the title's first button; the keeper's page saved into slot
 // 1 from the menu; the dawn's choice saved into slot 2, then "keep the
 // light"; at the ending the music muted (so that the capture holds only what
 // the load restarts) and slot 1 loaded; after two seconds of the restored
@@ -163,9 +164,12 @@ private:
         if (finished_ || now - start_ > kGiveUpMs) return Quit(now);
         if (typist_.Act(*this)) return;  // the heroine's name before the story
         const s32 scenario = ScriptPosition.scenario;
+        if (testing::TitleWaits() && !title_answered_) {
+            title_answered_ = true;
+            return testing::ClickTitleButton(*this, now, 1);
+        }
         if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && answered_ != g_log.menus_opened) {
             answered_ = g_log.menus_opened;
-            if (scenario == 5) return Pick(now, 0);
             if (scenario == 3) return Pick(now, saves_++ == 0 ? 0 : 1);
             if (scenario == 2) {
                 loading_ = true;
@@ -218,6 +222,7 @@ private:
     }
 
     s32 answered_ = 0;
+    bool title_answered_ = false;
     s32 saves_ = 0;
     s32 loads_ = 0;
     bool asked_save_ = false;

@@ -1,7 +1,7 @@
 // The sample game's settings screen, played on the headless backend: opened
 // from the menu at the title, its music slider dragged with the mouse sets
 // the music volume while it moves, and the back button keeps it after the
-// screen has closed.
+// screen has closed, back at the title as it was left.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "platform/win_defs.h"
 #include "sample-game/pictures.h"
 #include "script/scenario.h"
+#include "sample_player.h"
 #include "support/engine_env.h"
 #include "support/image_pixels.h"
 #include "text/buttons.h"
@@ -44,6 +45,7 @@ struct Seen {
     s32 volume_after_drag = -1;
     bool left = false;
     s32 volume_after_leaving = -1;
+    bool title_buttons = false;  // both title buttons shown again
 };
 
 class Player : public HeadlessBackend {
@@ -81,14 +83,10 @@ private:
         const s32 y = kSampleSliderY[kMusicSlider - 1] + kSampleSliderH / 2;
         switch (step_) {
             case Step::Title:
-                // The title's choice waits: the Settings menu item.
-                if (MenuWaitState == 1 && ScriptPosition.scenario == 5) {
+                // The title's buttons wait: the Settings menu item.
+                if (TitleWaits()) {
                     PostMessage(MainWindow, WM_COMMAND, kMenuSettings, 0);
                     step_ = Step::Settings;
-                } else if (ClickWaitState == 2) {
-                    // The game's name stands on a page of its own.
-                    ScheduleButton(now + 30, VK_LBUTTON, true, 400, 560);
-                    ScheduleButton(now + 40, VK_LBUTTON, false, 400, 560);
                 }
                 return;
             case Step::Settings: {
@@ -130,9 +128,12 @@ private:
                 step_ = Step::Leaving;
                 return;
             case Step::Leaving:
-                if (ScriptPosition.scenario == kSettingsScenario || MenuWaitState == 0) return;
+                if (!TitleWaits()) return;
+                // Back at the title, its picture and buttons as they were.
                 seen.left = true;
                 seen.volume_after_leaving = GetCategoryVolume(kMusicCategory);
+                // The pointer, left where the back button was, may rest on button 2.
+                seen.title_buttons = TitleButtonShown(1) == 0 && TitleButtonShown(2) >= 0;
                 step_ = Step::Done;
                 return;
             case Step::Done: return;
@@ -168,6 +169,7 @@ TEST(SettingsScreen, TheMusicSliderSetsTheVolumeAndTheBackButtonKeepsIt) {
     EXPECT_EQ(player.seen.volume_after_drag, 80);
     EXPECT_TRUE(player.seen.left);
     EXPECT_EQ(player.seen.volume_after_leaving, 80);
+    EXPECT_TRUE(player.seen.title_buttons);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 #include "platform/headless/headless.h"
 #include "platform/menus.h"
 #include "platform/windows.h"
+#include "sample_player.h"
 #include "support/engine_env.h"
 #include "support/help_pictures.h"
 #include "text/buttons.h"
-#include "text/choice_box.h"
 
 namespace velmora {
 namespace {
@@ -51,7 +51,7 @@ private:
         o.read_quantum = 1;
         return o;
     }
-    bool AtTheMenu() const { return MenuWaitState == 1 && ChoiceBoxClosed == 0; }
+    bool AtTheMenu() const { return testing::TitleWaits(); }
     void Click(u32 at, Rect screen_rect) {
         Point p = Centre(screen_rect);
         ScreenToClient(MainWindow, &p);
@@ -66,9 +66,6 @@ private:
             Click(Now() + 20, MenuStripItemRect(MainWindow, kHelpPopupPosition));
             Click(Now() + 60, MenuPopupItemRect(MainWindow, kHelpPopupPosition, 7));
             step = 1;
-        } else if (step == 0 && ClickWaitState == 2) {
-            ScheduleButton(Now() + 30, VK_LBUTTON, true, 400, 560);
-            ScheduleButton(Now() + 40, VK_LBUTTON, false, 400, 560);
         } else if (step == 1 && ActiveDialog() != kNoWindow) {
             ScheduleDialogClick(Now() + 30, kCopyButtonId);
             ScheduleDialogClick(Now() + 80, IDOK);

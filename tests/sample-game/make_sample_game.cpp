@@ -378,6 +378,73 @@ void LabelNameEntry(velmora::testing::PngPicture* sheet, velmora::testing::PngPi
     velmora::platform::SetGlyphSource(nullptr);
 }
 
+// The title's picture: the night sky over the sea, the lighthouse on the
+// right with its beam sweeping left, and the game's name in the sky; its
+// sheet: each title button's four states, labelled in the gothic face.
+void AddTitlePictures(std::vector<velmora::testing::PngPicture>* cgs) {
+    using namespace velmora::testing;
+    using velmora::u32;
+    auto mix = [](u32 a, u32 b, int t) {  // t of 256 parts of b
+        auto ch = [&](int shift) { return (((a >> shift) & 0xFF) * (256 - t) + ((b >> shift) & 0xFF) * t) / 256; };
+        return 0xFF000000u | ch(16) << 16 | ch(8) << 8 | ch(0);
+    };
+    constexpr int kHorizon = 430;
+    constexpr u32 kLamp = 0xFFF8E080;
+    Canvas screen(800, 600);
+    for (int y = 0; y < kHorizon; y += 4) screen.Fill(0, y, 800, y + 4, mix(kSampleTitleSky, 0xFF304870, y * 256 / kHorizon));
+    for (int y = kHorizon; y < 600; y += 4) screen.Fill(0, y, 800, y + 4, mix(0xFF102448, 0xFF040C20, (y - kHorizon) * 256 / 170));
+    for (int i = 0; i < 90; ++i) {
+        const int x = (i * 389 + 17) % 800, y = (i * 151 + 5) % (kHorizon - 40);
+        screen.Fill(x, y, x + 1 + i % 2, y + 1 + i % 2, mix(0xFFE8E8F8, kSampleTitleSky, (i % 5) * 40));
+    }
+    // The beam: a wedge from the lamp to the left, fading with distance.
+    const int lamp_x = 645, lamp_y = 231;
+    for (int x = 0; x < lamp_x; ++x) {
+        const int spread = (lamp_x - x) / 8 + 2;
+        const int strength = 90 * x / lamp_x + 10;
+        for (int y = std::max(0, lamp_y - spread); y < std::min(kHorizon, lamp_y + spread); ++y) {
+            velmora::u8* p = &screen.png.samples[(static_cast<size_t>(y) * 800 + x) * 4];
+            const u32 here = 0xFF000000u | u32{p[0]} << 16 | u32{p[1]} << 8 | p[2];
+            screen.Fill(x, y, x + 1, y + 1, mix(here, kLamp, strength * (spread - std::abs(y - lamp_y)) / spread));
+        }
+    }
+    // The tower, narrowing upwards, its gallery and the lit lamp room.
+    for (int y = 250; y < kHorizon; ++y) {
+        const int half = 12 + (y - 250) * 10 / (kHorizon - 250);
+        screen.Fill(lamp_x - half, y, lamp_x + half, y + 1, ((y - 250) / 30) % 2 == 0 ? 0xFFD8D4C8 : 0xFFA83830);
+    }
+    screen.Fill(lamp_x - 22, 244, lamp_x + 22, 250, 0xFF303440);
+    screen.Fill(lamp_x - 10, 222, lamp_x + 10, 244, kLamp);
+    screen.Fill(lamp_x - 14, 214, lamp_x + 14, 222, 0xFF303440);
+    // The lamp's light on the water.
+    for (int i = 0; i < 14; ++i) {
+        const int y = kHorizon + 6 + i * 11, w = 40 - i * 2;
+        screen.Fill(lamp_x - w / 2 + (i % 3) * 4, y, lamp_x + w / 2 + (i % 3) * 4, y + 2, mix(0xFF102448, kLamp, 150 - i * 9));
+    }
+    Letter(&screen.png, 402, 92, 56, "夜明けの灯台", 0xFF050810, true);
+    Letter(&screen.png, 400, 90, 56, "夜明けの灯台", 0xFFF8F0D8, true);
+    Letter(&screen.png, 400, 170, 24, "～　小さな港のものがたり　～", 0xFFC8D0E8, true);
+
+    const char* const labels[kSampleTitleButtons] = {"はじめから", "まえがきを読む"};
+    constexpr int w = kSampleTitleButtonW, h = kSampleTitleButtonH;
+    Canvas sheet(4 * w, kSampleTitleButtons * h);
+    for (int row = 0; row < kSampleTitleButtons; ++row)
+        for (int state = 0; state < 4; ++state) {
+            const int x0 = state * w, y0 = row * h;
+            // Rounded corners: the rim leaves the corner pixels clear.
+            sheet.Fill(x0 + 2, y0, x0 + w - 2, y0 + h, kSampleTitleRims[state]);
+            sheet.Fill(x0, y0 + 2, x0 + w, y0 + h - 2, kSampleTitleRims[state]);
+            sheet.Fill(x0 + 1, y0 + 1, x0 + w - 1, y0 + h - 1, kSampleTitleRims[state]);
+            sheet.Fill(x0 + 2, y0 + 2, x0 + w - 2, y0 + h - 2, kSampleTitleBodies[state]);
+            const u32 ink = state == 3 ? 0xFF909090 : state == 1 ? 0xFFFFF4D0 : 0xFFFFFFFF;
+            Letter(&sheet.png, x0 + w / 2, y0 + (h - 24) / 2 + (state == 2 ? 1 : 0), 24, labels[row], ink, true);
+        }
+    velmora::platform::SetGlyphSource(nullptr);
+    if (cgs->size() <= static_cast<size_t>(kSampleTitleSheet)) cgs->resize(kSampleTitleSheet + 1);
+    (*cgs)[kSampleTitleCg] = screen.png;
+    (*cgs)[kSampleTitleSheet] = sheet.png;
+}
+
 // The game's own pictures, and the system-button sheet (pall 40) and the
 // wipe-tile source (gall 2) that the engine loads at start.
 bool WriteSamplePictures(const std::filesystem::path& folder) {
@@ -390,6 +457,7 @@ bool WriteSamplePictures(const std::filesystem::path& folder) {
         return false;
     }
     AddSettingsPictures(&cgs);
+    AddTitlePictures(&cgs);
     parts[40] = velmora::testing::SystemButtonSheet();
     cgs[2] = SolidPicture(488, 8, false, 0xFFFFFF);
     // The name entry's background (gall 1) and its buttons and highlights (pall 41).

@@ -54,4 +54,20 @@ inline constexpr s32 kSampleBackY = 480;
 inline constexpr s32 kSampleBackW = 160;
 inline constexpr s32 kSampleBackH = 40;
 
+// The title: its picture (the game's name written in the night sky over the
+// harbour) and its button sheet (gall0 entries). Buttons 1 and 2
+// ("はじめから", "まえがきを読む") stand one below the other, centred; the
+// sheet holds each button's row of normal, hover, pressed and disabled
+// pictures, each a dark translucent body in a rim that lights with the state.
+inline constexpr s32 kSampleTitleCg = 16;
+inline constexpr s32 kSampleTitleSheet = 17;
+inline constexpr s32 kSampleTitleButtons = 2;
+inline constexpr s32 kSampleTitleButtonX = 280;
+inline constexpr s32 kSampleTitleButtonY[kSampleTitleButtons] = {400, 464};
+inline constexpr s32 kSampleTitleButtonW = 240;
+inline constexpr s32 kSampleTitleButtonH = 44;
+inline constexpr u32 kSampleTitleRims[4] = {0xFF7088B0, 0xFFF0D890, 0xFFC09850, 0xFF585858};
+inline constexpr u32 kSampleTitleBodies[4] = {0xB0101C34, 0xC0283C60, 0xD0101828, 0x90202020};
+inline constexpr u32 kSampleTitleSky = 0xFF0A1030;
+
 }  // namespace velmora::testing

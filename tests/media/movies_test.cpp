@@ -158,6 +158,24 @@ TEST_F(MoviesTest, VolumeAttenuatesTheCaptureAndAStartPositionShowsItsFrameFirst
     EXPECT_NEAR(peak, 8192 * gain, 1200 * gain + 100);
 }
 
+TEST_F(MoviesTest, TheSoundLastsAsLongAsThePictures) {
+    // Small pictures go far ahead of their sound in the stream; the sound
+    // must still be there when its time comes.
+    WriteMovie(0, testing::MakeMovie(MovieParams{.frames = 50}));
+    ASSERT_EQ(InitMovieSystem(), 1);
+    ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+    const std::vector<s16>& capture = sound_->Capture();
+    for (s32 window = 0; window < 19; ++window) {
+        const size_t from = capture.size();
+        Pass(100);
+        s16 peak = 0;
+        for (size_t i = from; i < capture.size(); ++i) peak = std::max<s16>(peak, static_cast<s16>(std::abs(capture[i])));
+        EXPECT_GT(peak, 4000) << "100 ms from " << window * 100 << " ms";
+    }
+    PlayOut(1000);
+    EXPECT_EQ(IsMoviePlaying(), 0);
+}
+
 TEST_F(MoviesTest, AMovieLongerThanBothWindowsPlaysThroughTheRefills) {
     const std::vector<u8> movie =
         testing::MakeMovie(MovieParams{.width = 320, .height = 240, .frames = 60, .sound = false, .noisy = true});

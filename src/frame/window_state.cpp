@@ -159,7 +159,7 @@ void OnActivate(Hwnd hwnd, uptr wparam, sptr) {
 void OnSessionChange(Hwnd hwnd, uptr code) {
     if (code == kSessionConsoleDisconnect || code == kSessionLock) {
         if (++SessionLockCount != 1) return;
-        StopMovie();
+        if (IsMoviePlaying() != 0) StopMovie();
         if (DemoMode != 0 && DemoAbortable != 0) DemoAborted = 1;
         if (ScreenMode != 0) {
             MinimiseState = 1;

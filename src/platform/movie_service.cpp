@@ -245,12 +245,10 @@ void Round(FilterGraph& g, u32 now) {
         changed = true;
     }
     if (changed) PublishPicture(g);
-    if (g.failed) {
+    // What was decoded before a failure still plays; then the end, or the abort.
+    if (g.decoded_all && g.pending.empty() && (g.voice == nullptr || g.played >= g.audio_end)) {
         g.finished = true;
-        QueueEvent(g, EC_ERRORABORT);
-    } else if (g.decoded_all && g.pending.empty() && (g.voice == nullptr || g.played >= g.audio_end)) {
-        g.finished = true;
-        QueueEvent(g, EC_COMPLETE);
+        QueueEvent(g, g.failed ? EC_ERRORABORT : EC_COMPLETE);
     }
 }
 

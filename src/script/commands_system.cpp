@@ -92,10 +92,11 @@ void ClearSceneForMovie(platform::Hwnd hwnd) {
 
 s32 MovieVolume() { return Settings.bgm != 0 ? ChannelVolumes[kMusicChannel] : 0; }
 
-// One pass of a movie loop.
-void MoviePass() {
+// One pass of a movie loop: the pump that asks a pending request (a skip
+// from the video window, a quit) and lets a demo's click end the movie.
+void MoviePass(platform::Hwnd hwnd) {
     platform::SleepFor(1);
-    PumpOneMessage();
+    PumpOnceAndCheckQuit(hwnd);
 }
 
 // A confirmed movie skip leaves EngineState 4: the movie is over and the
@@ -318,7 +319,7 @@ s32 CmdPlayArchivedMovie(platform::Hwnd hwnd, const CommandArgs& args) {
         PlayArchivedMovie(hwnd, movie, MovieVolume(), 0);
     }
     for (;;) {
-        MoviePass();
+        MoviePass(hwnd);
         if (EngineState == 3 || TakeMovieSkip() || IsMoviePlaying() == 0) break;
     }
     UpdateMenuItems(hwnd, 0, 0, 0, -1, -1, -1, -1, -1);
@@ -336,7 +337,7 @@ s32 CmdPlayMovieFile(platform::Hwnd hwnd, const CommandArgs& args) {
     ClearSceneForMovie(hwnd);
     PlayMovieFile(hwnd, path, MovieVolume(), 0);
     do {
-        MoviePass();
+        MoviePass(hwnd);
     } while (EngineState == 0 && IsMoviePlaying() != 0);
     // A confirmed skip must not be left for the next movie to see.
     TakeMovieSkip();

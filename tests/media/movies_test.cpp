@@ -13,8 +13,11 @@
 #include "frame/engine_state.h"
 #include "frame/main_window.h"
 #include "frame/pump.h"
+#include "frame/screen_env.h"
+#include "frame/screen_modes.h"
 #include "frame/screen_state.h"
 #include "frame/settings.h"
+#include "frame/window_state.h"
 #include "media/movie_source.h"
 #include "media/movies.h"
 #include "media/sound_channels.h"
@@ -27,6 +30,7 @@
 #include "sound_env.h"
 #include "support/archive_writer.h"
 #include "support/movie_maker.h"
+#include "support/test_sounds.h"
 
 namespace velmora {
 namespace {
@@ -85,9 +89,11 @@ protected:
             while (PeekMessage(&msg, kNoWindow, 0, 0, 1)) DispatchMessage(&msg);
         }
     }
-    std::vector<s32> FramesShown() {
+    // The frames recorded from the `from`th on, by number.
+    std::vector<s32> FramesShown(size_t from = 0) {
         std::vector<s32> out;
-        for (const auto& f : sound_->MovieFrames()) out.push_back(FrameOfColour(f.centre));
+        const auto& frames = sound_->MovieFrames();
+        for (size_t i = from; i < frames.size(); ++i) out.push_back(FrameOfColour(frames[i].centre));
         return out;
     }
 
@@ -152,6 +158,24 @@ TEST_F(MoviesTest, VolumeAttenuatesTheCaptureAndAStartPositionShowsItsFrameFirst
     EXPECT_NEAR(peak, 8192 * gain, 1200 * gain + 100);
 }
 
+TEST_F(MoviesTest, TheSoundLastsAsLongAsThePictures) {
+    // Small pictures go far ahead of their sound in the stream; the sound
+    // must still be there when its time comes.
+    WriteMovie(0, testing::MakeMovie(MovieParams{.frames = 50}));
+    ASSERT_EQ(InitMovieSystem(), 1);
+    ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+    const std::vector<s16>& capture = sound_->Capture();
+    for (s32 window = 0; window < 19; ++window) {
+        const size_t from = capture.size();
+        Pass(100);
+        s16 peak = 0;
+        for (size_t i = from; i < capture.size(); ++i) peak = std::max<s16>(peak, static_cast<s16>(std::abs(capture[i])));
+        EXPECT_GT(peak, 4000) << "100 ms from " << window * 100 << " ms";
+    }
+    PlayOut(1000);
+    EXPECT_EQ(IsMoviePlaying(), 0);
+}
+
 TEST_F(MoviesTest, AMovieLongerThanBothWindowsPlaysThroughTheRefills) {
     const std::vector<u8> movie =
         testing::MakeMovie(MovieParams{.width = 320, .height = 240, .frames = 60, .sound = false, .noisy = true});
@@ -164,24 +188,6 @@ TEST_F(MoviesTest, AMovieLongerThanBothWindowsPlaysThroughTheRefills) {
     std::vector<s32> expected(60);
     for (s32 i = 0; i < 60; ++i) expected[i] = i;
     EXPECT_EQ(FramesShown(), expected);
-}
-
-TEST_F(MoviesTest, InFullScreenThePictureIsCentredOnTheMonitor) {
-    WriteMovie(0, TenFrames());
-    ASSERT_EQ(InitMovieSystem(), 1);
-    ScreenMode = 2;
-    MonitorSize = Size{1000, 700};
-    PictureSize = Size{800, 600};
-    ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
-    Pass(50);
-    ScreenMode = 0;
-    ASSERT_FALSE(sound_->MovieFrames().empty());
-    const auto& f = sound_->MovieFrames().front();
-    // (1000 - 800) / 2 and (700 - 600) / 2 into the main window's client area.
-    EXPECT_EQ(f.place, (Rect{103 + 100, 123 + 50, 103 + 900, 123 + 650}));
-    EXPECT_EQ(f.width, 800);
-    EXPECT_EQ(f.height, 600);
-    StopMovie();
 }
 
 TEST_F(MoviesTest, AMovieFilePlaysInItsWindowInFront) {
@@ -286,6 +292,39 @@ TEST_F(MoviesTest, AStreamThatCannotBeReadEndsWithAnErrorAbort) {
     EXPECT_EQ(LiveFilterGraphs(), 0);
 }
 
+TEST_F(MoviesTest, AStreamCutInAPacketEndsWithAnErrorAbortAfterWhatItHolds) {
+    // The stream goes in packs of 2048 bytes: a cut 1000 bytes into one
+    // leaves its last packet short. What comes before the cut plays.
+    const std::vector<u8>& whole = TenFrames();
+    const size_t cut = whole.size() / 2 / 2048 * 2048 + 1000;
+    struct Case {
+        std::vector<u8> movie;
+        s32 end;
+    };
+    const Case cases[] = {{whole, EC_COMPLETE}, {std::vector<u8>(whole.begin(), whole.begin() + cut), EC_ERRORABORT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movie.size());
+        const size_t before = sound_->MovieFrames().size();
+        WriteMovie(0, c.movie);
+        ASSERT_EQ(InitMovieSystem(), 1);
+        ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+        s32 code = 0;
+        for (u32 i = 0; i < 2000 && code == 0; ++i) {
+            SleepFor(1);
+            sptr p1 = 0, p2 = 0;
+            GetGraphEvent(MoviePlayer.graph, &code, &p1, &p2, 0);
+        }
+        EXPECT_EQ(code, c.end);
+        StopMovie();
+        const std::vector<s32> shown = FramesShown(before);
+        ASSERT_FALSE(shown.empty());
+        for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], static_cast<s32>(i));
+        if (c.end == EC_COMPLETE) {
+            EXPECT_EQ(shown.size(), 10u);
+        }
+    }
+}
+
 TEST_F(MoviesTest, TheFallbackExtractsOnceAndCleansUp) {
     WriteMovie(1, TenFrames());
     const std::string machine = sound_.env().game_folder() + "/machine.txt";
@@ -318,6 +357,157 @@ TEST_F(MoviesTest, TheFallbackExtractsOnceAndCleansUp) {
     StopMovie();
     ExitMovieSystem();
     EXPECT_FALSE(std::filesystem::exists(temp + "velmora12345679"));
+}
+
+// The movie under the real main window on a scripted monitor: the screen
+// modes' place for its picture, and minimising, restoring and the session
+// lock as the window procedure hands them on.
+class MovieScreenTest : public testing::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        // The test sounds start the device; none plays, so the capture is
+        // the movie's alone.
+        ASSERT_TRUE(testing::ReadyTestSounds(env));
+        SetMonitors({testing::Monitor(1920, 1080, {testing::Mode(800, 600, 60)})});
+        static const std::vector<u8> two_seconds = testing::MakeMovie(MovieParams{.frames = 50});
+        ASSERT_TRUE(testing::WriteMovieArchives(env.game_folder(), {two_seconds}));
+        ASSERT_EQ(InitMovieSystem(), 1);
+    }
+
+    // Pumps the way the movie command does, a message per millisecond.
+    void Run(u32 ms) {
+        for (u32 i = 0; i < ms; ++i) {
+            SleepFor(1);
+            PumpOneMessage();
+        }
+    }
+    void FullScreen(s32 mode) {
+        ASSERT_EQ(EnterFullScreen(MainWindow, mode, 0), 1);
+        GameStarted = 1;
+        EngineState = 0;
+    }
+    // The loudest sample mixed since stereo frame `from`.
+    s16 PeakSince(u64 from) {
+        const std::vector<s16>& c = env->Capture();
+        s16 peak = 0;
+        for (size_t i = 2 * from; i < c.size(); ++i) peak = std::max<s16>(peak, static_cast<s16>(std::abs(c[i])));
+        return peak;
+    }
+    std::vector<s32> FramesShown() {
+        std::vector<s32> out;
+        for (const auto& f : env->MovieFrames()) out.push_back(FrameOfColour(f.centre));
+        return out;
+    }
+};
+
+TEST_F(MovieScreenTest, InTheVirtualFullScreenThePictureTakesTheScaledCanvasPlace) {
+    struct Case {
+        s32 width, height;
+        Rect place;  // (monitor - picture) / 2, the picture's size
+    };
+    const Case cases[] = {{1920, 1080, {240, 0, 1680, 1080}}, {1280, 1024, {0, 32, 1280, 992}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        SetMonitors({testing::Monitor(c.width, c.height, {testing::Mode(800, 600, 60)})});
+        FullScreen(2);
+        ASSERT_EQ(ScreenMode, 2);
+        const size_t before = env->MovieFrames().size();
+        ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+        Run(50);
+        ASSERT_GT(env->MovieFrames().size(), before);
+        const auto& f = env->MovieFrames()[before];
+        EXPECT_EQ(f.place, c.place);
+        EXPECT_EQ(f.width, c.place.right - c.place.left);
+        EXPECT_EQ(f.height, c.place.bottom - c.place.top);
+        // Where the presenter draws the canvas: its offset times the scale.
+        EXPECT_NEAR(f.place.left, LetterboxOffset.x * DisplayScale, 1.0);
+        EXPECT_NEAR(f.place.top, LetterboxOffset.y * DisplayScale, 1.0);
+        StopMovie();
+        LeaveFullScreen(MainWindow);
+    }
+}
+
+TEST_F(MovieScreenTest, MinimisingPausesTheMovieInSilenceAndRestoringPlaysItOn) {
+    for (s32 mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        if (mode != 0) FullScreen(mode);
+        const size_t before = env->MovieFrames().size();
+        ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+        u64 from = env->MixedFrames();
+        Run(200);
+        EXPECT_GT(PeakSince(from), 4000) << "the tone plays";
+
+        MinimiseGame(MainWindow);
+        Run(mode != 0 ? kModeChangeSettleMs + 20 : 1);  // full screen waits for the display
+        ASSERT_TRUE(IsIconic(MainWindow));
+        EXPECT_EQ(GetMovieRunState(), 1);
+        const s64 held = GetMoviePosition();
+        const size_t frames = env->MovieFrames().size();
+        from = env->MixedFrames();
+        Run(400);
+        EXPECT_EQ(PeakSince(from), 0) << "no sound while paused";
+        EXPECT_EQ(env->MovieFrames().size(), frames);
+        EXPECT_EQ(GetMoviePosition(), held);
+
+        if (mode == 0) {
+            ShowWindow(MainWindow, SW_RESTORE);
+        } else {
+            SetActiveWindow(kNoWindow);
+            SetActiveWindow(MainWindow);
+            Run(kModeChangeSettleMs + 20);
+        }
+        ASSERT_FALSE(IsIconic(MainWindow));
+        EXPECT_EQ(GetMovieRunState(), 2);
+        from = env->MixedFrames();
+        Run(100);
+        EXPECT_GT(PeakSince(from), 4000) << "the tone again";
+        for (u32 i = 0; i < 3000 && IsMoviePlaying() != 0; ++i) Run(1);
+        EXPECT_EQ(IsMoviePlaying(), 0);
+        // Every frame once, in order: the pause lost none.
+        const std::vector<s32> shown = FramesShown();
+        ASSERT_EQ(shown.size() - before, 50u);
+        for (size_t i = before; i < shown.size(); ++i) EXPECT_EQ(shown[i], static_cast<s32>(i - before));
+        if (mode != 0) LeaveFullScreen(MainWindow);
+    }
+}
+
+TEST_F(MovieScreenTest, ARestoreUnderAPopupLeavesTheMoviePaused) {
+    ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+    Run(100);
+    MinimiseGame(MainWindow);
+    PopupState = 2;
+    ShowWindow(MainWindow, SW_RESTORE);
+    EXPECT_EQ(GetMovieRunState(), 1);
+    PopupState = 0;
+    StopMovie();
+}
+
+TEST_F(MovieScreenTest, ASessionLockStopsTheMovieAndTheUnlockDoesNotBringItBack) {
+    for (s32 mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        if (mode != 0) FullScreen(mode);
+        ASSERT_EQ(PlayArchivedMovie(MainWindow, 0, 100, 0), 1);
+        Run(200);
+        env->ScheduleSessionChange(env->Now() + 1, 7);
+        Run(5);
+        EXPECT_EQ(SessionLockCount, 1);
+        EXPECT_EQ(IsMoviePlaying(), 0);
+        EXPECT_EQ(GetMovieRunState(), 0);
+        EXPECT_EQ(CurrentMovie, -1);
+        EXPECT_EQ(LiveFilterGraphs(), 0);
+        const size_t frames = env->MovieFrames().size();
+        const u64 from = env->MixedFrames();
+        Run(200);
+        EXPECT_EQ(PeakSince(from), 0);
+        env->ScheduleSessionChange(env->Now() + 1, 8);
+        Run(kModeChangeSettleMs + 40);
+        EXPECT_EQ(SessionLockCount, 0);
+        EXPECT_FALSE(IsIconic(MainWindow));
+        EXPECT_EQ(IsMoviePlaying(), 0);
+        EXPECT_EQ(env->MovieFrames().size(), frames);
+        if (mode != 0) LeaveFullScreen(MainWindow);
+    }
 }
 
 }  // namespace

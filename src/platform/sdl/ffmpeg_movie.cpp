@@ -1,7 +1,9 @@
 #include "platform/sdl/ffmpeg_movie.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +21,10 @@ namespace velmora::platform {
 namespace {
 
 constexpr int kIoBufferBytes = 32768;
+// Compressed pictures held back while the sound is read up to them, at most
+// (a few seconds of a movie).
+constexpr size_t kMaxHeldPictures = 64;
+constexpr MovieTime kNoTime = INT64_MIN;
 
 class FfmpegMovieDecoder : public MovieDecoder {
 public:
@@ -57,26 +63,49 @@ public:
     Step Next(MovieFrame* frame, std::vector<s16>* audio, MovieTime* audio_time) override {
         for (;;) {
             // What the decoders have ready comes first.
-            if (video_ != nullptr && avcodec_receive_frame(video_, picture_) == 0) {
-                if (TakePicture(frame)) return Step::Video;
-                continue;
-            }
             if (audio_ != nullptr && avcodec_receive_frame(audio_, sound_) == 0) {
                 if (TakeSound(audio, audio_time)) return Step::Audio;
                 continue;
             }
-            if (drained_) return EndStep();
-            int r = av_read_frame(format_, packet_);
-            if (r == AVERROR_EOF || (r < 0 && avio_feof(format_->pb) && !io_error_)) {
-                drained_ = true;
+            if (video_ != nullptr && avcodec_receive_frame(video_, picture_) == 0) {
+                if (TakePicture(frame)) return Step::Video;
+                continue;
+            }
+            // The muxer may lay the sound well behind the pictures: a picture
+            // waits, still compressed, until the sound of its time is read,
+            // so that the sound is there before the clock reaches it.
+            if (!held_.empty() && (audio_ == nullptr || drained_ || held_.size() >= kMaxHeldPictures ||
+                                   SoundReadUpTo(held_.front()))) {
+                AVPacket* p = held_.front();
+                held_.pop_front();
+                avcodec_send_packet(video_, p);
+                av_packet_free(&p);
+                continue;
+            }
+            if (drained_) {
+                if (flushed_) return EndStep();
+                flushed_ = true;
                 if (video_ != nullptr) avcodec_send_packet(video_, nullptr);
                 if (audio_ != nullptr) avcodec_send_packet(audio_, nullptr);
                 continue;
             }
+            int r = av_read_frame(format_, packet_);
+            if (r == AVERROR_EOF || (r < 0 && avio_feof(format_->pb) && !io_error_)) {
+                drained_ = true;
+                continue;
+            }
             if (r < 0) return Step::Error;
-            if (packet_->stream_index == video_index_ && video_ != nullptr) {
-                avcodec_send_packet(video_, packet_);
+            if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0) {
+                // The bytes ran out before the packet's own length: the
+                // stream was cut here. What came before still plays.
+                cut_ = true;
+            } else if (packet_->stream_index == video_index_ && video_ != nullptr) {
+                AVPacket* p = av_packet_alloc();
+                if (p == nullptr) return Step::Error;
+                av_packet_move_ref(p, packet_);
+                held_.push_back(p);
             } else if (packet_->stream_index == audio_index_ && audio_ != nullptr) {
+                NoteSoundRead(*packet_);
                 avcodec_send_packet(audio_, packet_);
             }
             av_packet_unref(packet_);
@@ -92,7 +121,9 @@ public:
             return false;
         if (video_ != nullptr) avcodec_flush_buffers(video_);
         if (audio_ != nullptr) avcodec_flush_buffers(audio_);
-        drained_ = false;
+        drained_ = flushed_ = false;
+        DropHeldPictures();
+        sound_read_to_ = kNoTime;
         skip_before_ = time;
         has_video_time_ = false;
         last_video_time_ = 0;
@@ -221,10 +252,29 @@ private:
     }
 
     // The demuxer stops quietly at the end of what it has; a source that
-    // failed under it ended the movie in error.
-    Step EndStep() const { return io_error_ ? Step::Error : Step::End; }
+    // failed under it, or a stream cut short, ended the movie in error.
+    Step EndStep() const { return io_error_ || cut_ ? Step::Error : Step::End; }
+
+    // The sound read so far reaches the time of a held picture (one without
+    // a time waits for nothing).
+    bool SoundReadUpTo(const AVPacket* picture) const {
+        const s64 ts = picture->dts != AV_NOPTS_VALUE ? picture->dts : picture->pts;
+        if (ts == AV_NOPTS_VALUE) return true;
+        const s64 at = av_rescale_q(ts, format_->streams[video_index_]->time_base, AVRational{1, 10000000});
+        return sound_read_to_ >= at;
+    }
+    void NoteSoundRead(const AVPacket& p) {
+        if (p.pts == AV_NOPTS_VALUE) return;
+        sound_read_to_ = av_rescale_q(p.pts + p.duration, format_->streams[audio_index_]->time_base,
+                                      AVRational{1, 10000000});
+    }
+    void DropHeldPictures() {
+        for (AVPacket*& p : held_) av_packet_free(&p);
+        held_.clear();
+    }
 
     void Close() {
+        DropHeldPictures();
         sws_freeContext(scaler_);
         swr_free(&resampler_);
         av_frame_free(&picture_);
@@ -244,6 +294,11 @@ private:
     s64 position_ = 0;
     bool io_error_ = false;
     bool drained_ = false;
+    bool flushed_ = false;
+    bool cut_ = false;
+    // Compressed pictures read ahead of the sound, and how far the sound is read.
+    std::deque<AVPacket*> held_;
+    MovieTime sound_read_to_ = kNoTime;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* video_ = nullptr;

@@ -22,7 +22,6 @@
 #include "text/buttons.h"
 #include "text/choice_box.h"
 #include "text/message_box.h"
-#include "text/stand_ins.h"
 
 namespace velmora {
 namespace {

@@ -183,7 +183,9 @@ inline void StoreGrouped(u8* p, V bg, V ra) {
 // colour 0 that case wants. The pairs with 256 < D <= 512 that get composed
 // ((1, 1) and, under a mask, (0, 2)) need the full products and are left to
 // the per-pixel rules; D = 0 is never composed. The colour may come out as
-// 256, which the saturating pack turns into the formula's 255.
+// 256, which the saturating pack turns into the formula's 255. Over an
+// opaque pixel D is 65280 + sa, so D / 256 is that pixel's alpha 255 and
+// serves as the alpha of blended pixels too.
 struct OverFactors {
     V sa, inv, da7, r4;
     V D;
@@ -279,7 +281,7 @@ template <bool kKeepAlpha>
         return;
     }
     store(ComposeOrBlend(s.b, d.b, f, daFull), ComposeOrBlend(s.g, d.g, f, daFull), ComposeOrBlend(s.r, d.r, f, daFull),
-          kKeepAlpha ? d.a : SelectW(daFull, d.a, _mm256_srli_epi16(f.D, 8)));
+          kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8));
 }
 
 template <bool kKeepAlpha>
@@ -344,7 +346,7 @@ template <bool kKeepAlpha>
                                               -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 6, 7, 12, 13, 14, 15);
         const V mRa = _mm256_shuffle_epi8(bytes, alphaPlace);
         const V empty = GroupMask(daZero);
-        const V alpha = SelectW(daFull, d.a, _mm256_srli_epi16(f.D, 8));
+        const V alpha = _mm256_srli_epi16(f.D, 8);
         StoreGrouped(dst, SelectW(empty, c.bg, bg), SelectW(empty, _mm256_or_si256(c.r0, mRa), Group(r, alpha)));
     }
 }

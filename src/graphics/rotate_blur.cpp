@@ -216,24 +216,27 @@ void PrefixScalar(u32* prefix, const u32* acc, s32 width, s32 bpp) {
 }
 
 #if VELMORA_VECTOR_ROWS
-void SumRowsSse2(u32* acc, const Image& src, Span rows, s32 bytes) {
-    std::fill(acc, acc + bytes, 0u);
+// The first row is stored, the others added, so acc needs no clearing.
+template <bool Add>
+void SumRowSse2(u32* acc, const u8* s, s32 bytes) {
     const __m128i zero = _mm_setzero_si128();
-    for (s32 y = rows.first; y < rows.end; ++y) {
-        const u8* s = ImageRow(src, y);
-        s32 i = 0;
-        for (; i + 16 <= bytes; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-            const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-                                      _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
-            for (s32 k = 0; k < 4; ++k) {
-                __m128i* a = reinterpret_cast<__m128i*>(acc + i + 4 * k);
-                _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), parts[k]));
-            }
+    s32 i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                  _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+        for (s32 k = 0; k < 4; ++k) {
+            __m128i* a = reinterpret_cast<__m128i*>(acc + i + 4 * k);
+            _mm_storeu_si128(a, Add ? _mm_add_epi32(_mm_loadu_si128(a), parts[k]) : parts[k]);
         }
-        for (; i < bytes; ++i) acc[i] += s[i];
     }
+    for (; i < bytes; ++i) acc[i] = (Add ? acc[i] : 0) + s[i];
+}
+
+void SumRowsSse2(u32* acc, const Image& src, Span rows, s32 bytes) {
+    SumRowSse2<false>(acc, ImageRow(src, rows.first), bytes);
+    for (s32 y = rows.first + 1; y < rows.end; ++y) SumRowSse2<true>(acc, ImageRow(src, y), bytes);
 }
 
 // acc has one spare u32 past the row, so the fourth lane of a 24-bit pixel
@@ -297,7 +300,11 @@ void MeansRowSse2(u8* out, const std::vector<Column>& columns, const u32* prefix
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
         const u32 pixel = static_cast<u32>(_mm_cvtsi128_si32(packed));
         // A 24-bit pixel's fourth byte lands on the next one, written next.
-        std::memcpy(out, &pixel, bpp == 4 || i + 1 < n ? 4 : 3);
+        if (bpp == 4 || i + 1 < n) {
+            std::memcpy(out, &pixel, 4);
+        } else {
+            std::memcpy(out, &pixel, 3);
+        }
     }
 }
 #endif

@@ -216,24 +216,27 @@ void PrefixScalar(u32* prefix, const u32* acc, s32 width, s32 bpp) {
 }
 
 #if VELMORA_VECTOR_ROWS
-void SumRowsSse2(u32* acc, const Image& src, Span rows, s32 bytes) {
-    std::fill(acc, acc + bytes, 0u);
+// The first row is stored, the others added, so acc needs no clearing.
+template <bool Add>
+void SumRowSse2(u32* acc, const u8* s, s32 bytes) {
     const __m128i zero = _mm_setzero_si128();
-    for (s32 y = rows.first; y < rows.end; ++y) {
-        const u8* s = ImageRow(src, y);
-        s32 i = 0;
-        for (; i + 16 <= bytes; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-            const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-                                      _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
-            for (s32 k = 0; k < 4; ++k) {
-                __m128i* a = reinterpret_cast<__m128i*>(acc + i + 4 * k);
-                _mm_storeu_si128(a, _mm_add_epi32(_mm_loadu_si128(a), parts[k]));
-            }
+    s32 i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                  _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+        for (s32 k = 0; k < 4; ++k) {
+            __m128i* a = reinterpret_cast<__m128i*>(acc + i + 4 * k);
+            _mm_storeu_si128(a, Add ? _mm_add_epi32(_mm_loadu_si128(a), parts[k]) : parts[k]);
         }
-        for (; i < bytes; ++i) acc[i] += s[i];
     }
+    for (; i < bytes; ++i) acc[i] = (Add ? acc[i] : 0) + s[i];
+}
+
+void SumRowsSse2(u32* acc, const Image& src, Span rows, s32 bytes) {
+    SumRowSse2<false>(acc, ImageRow(src, rows.first), bytes);
+    for (s32 y = rows.first + 1; y < rows.end; ++y) SumRowSse2<true>(acc, ImageRow(src, y), bytes);
 }
 
 // acc has one spare u32 past the row, so the fourth lane of a 24-bit pixel
@@ -297,7 +300,11 @@ void MeansRowSse2(u8* out, const std::vector<Column>& columns, const u32* prefix
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
         const u32 pixel = static_cast<u32>(_mm_cvtsi128_si32(packed));
         // A 24-bit pixel's fourth byte lands on the next one, written next.
-        std::memcpy(out, &pixel, bpp == 4 || i + 1 < n ? 4 : 3);
+        if (bpp == 4 || i + 1 < n) {
+            std::memcpy(out, &pixel, 4);
+        } else {
+            std::memcpy(out, &pixel, 3);
+        }
     }
 }
 #endif
@@ -330,21 +337,53 @@ Rect RotateImage(const Image& dst, const Image& src, Point pivot, Point offset, 
     const s64 stride = ImageStride(src.width, 3);
     // Row 0 counted from the top; lower rows lie at lower addresses.
     const u8* top = ImageRow(src, 0);
+    const u8* srcEnd = src.bits + ImageByteSize(src);
     // Source position of the box's top-left pixel in 16.16.
     const s64 dx = s64{box.left} - offset.x - pivot.x, dy = s64{box.top} - offset.y - pivot.y;
     s64 rowX = dx * c - dy * s + s64{pivot.x} * 65536;
     s64 rowY = dx * s + dy * c + s64{pivot.y} * 65536;
-    for (s32 y = box.top; y < bottom; ++y, rowX -= s, rowY += c) {
-        // Only the stretch of the row whose source lies inside src is drawn,
-        // so the inner loop needs no test.
-        const Span64 along = Inside(rowX, c, src.width, width), across = Inside(rowY, s, src.height, width);
-        const s64 first = std::max(along.first, across.first), end = std::min(along.end, across.end);
-        if (first >= end) continue;
-        u8* out = ImageRow(dst, y) + (box.left + first) * 3;
-        s64 sx = rowX + first * c, sy = rowY + first * s;
-        for (s64 i = first; i < end; ++i, sx += c, sy += s, out += 3) {
-            const u8* in = top - (sy >> 16) * stride + (sx >> 16) * 3;
-            out[0] = in[0], out[1] = in[1], out[2] = in[2];
+    // The rows are drawn in bands, and each band in blocks of columns, so
+    // that the source a block reads (a turned block of the same size) stays
+    // in the cache; a turned row alone would touch a new source row at
+    // nearly every pixel.
+    constexpr s32 kBand = 32, kBlock = 32;
+    struct RowRun {
+        s64 first, end, sx, sy;
+        u8* out;
+    };
+    RowRun runs[kBand];
+    for (s32 y0 = box.top; y0 < bottom; y0 += kBand) {
+        const s32 rows = std::min(kBand, bottom - y0);
+        for (s32 k = 0; k < rows; ++k, rowX -= s, rowY += c) {
+            // Only the stretch of the row whose source lies inside src is
+            // drawn, so the inner loop needs no test.
+            const Span64 along = Inside(rowX, c, src.width, width), across = Inside(rowY, s, src.height, width);
+            const s64 first = std::max(along.first, across.first), end = std::min(along.end, across.end);
+            runs[k] = {first, end, rowX, rowY, ImageRow(dst, y0 + k) + s64{box.left} * 3};
+        }
+        for (s64 b = 0; b < width; b += kBlock) {
+            for (s32 k = 0; k < rows; ++k) {
+                const RowRun& run = runs[k];
+                const s64 first = std::max(run.first, b), end = std::min(run.end, b + kBlock);
+                if (first >= end) continue;
+                u8* out = run.out + first * 3;
+                s64 sx = run.sx + first * c, sy = run.sy + first * s;
+                // Four bytes at a time: the fourth is the next pixel's,
+                // written next, so only the last pixel of the stretch is
+                // stored as three, and a read stops at the buffer's end.
+                for (s64 i = first; i + 1 < end; ++i, sx += c, sy += s, out += 3) {
+                    const u8* in = top - (sy >> 16) * stride + (sx >> 16) * 3;
+                    u32 pixel;
+                    if (in + 4 <= srcEnd) {
+                        std::memcpy(&pixel, in, 4);
+                    } else {
+                        pixel = u32{in[0]} | u32{in[1]} << 8 | u32{in[2]} << 16;
+                    }
+                    std::memcpy(out, &pixel, 4);
+                }
+                const u8* in = top - (sy >> 16) * stride + (sx >> 16) * 3;
+                out[0] = in[0], out[1] = in[1], out[2] = in[2];
+            }
         }
     }
     return box;

@@ -15,7 +15,7 @@ Rect RotatedBounds(Size size, Point pivot, Point offset, s32 angle);
 // Draws the 24-bit src turned and shifted into the 24-bit dst (nearest
 // neighbour; pixels whose source falls outside src keep their value) and
 // returns the box it covered. A positive angle turns counter-clockwise on
-// screen.
+// screen. dst and src must be different buffers.
 Rect RotateImage(const Image& dst, const Image& src, Point pivot, Point offset, s32 angle);
 
 // The largest radius the blur takes; a larger one counts as this.

@@ -116,8 +116,17 @@ TEST(FullScreenSmoke, AltEnterShowsTheScaledCanvasBetweenBarsAndComesBack) {
     ASSERT_TRUE(program.Start({binary}, home.ProgramEnv(display), game.string(), output.string()));
     unsigned long window = WaitForWindow(x, program, 800, 600 + kStrip);
     ASSERT_NE(window, 0u) << "no window with an 800 x 600 canvas appeared" << OutputTail(output);
-    std::this_thread::sleep_for(3s);
-    const std::vector<u32> canvas = CanvasShot(x, window);
+    // The title fades in: its picture is the one that holds still for half a
+    // second (a loaded machine can take longer than the fade's own time).
+    std::vector<u32> canvas = CanvasShot(x, window);
+    for (auto deadline = Clock::now() + 20s; Clock::now() < deadline;) {
+        std::this_thread::sleep_for(500ms);
+        std::vector<u32> again = CanvasShot(x, window);
+        const bool plain = !again.empty() && std::count(again.begin(), again.end(), again[0]) ==
+                                                 static_cast<long>(again.size());
+        if (again == canvas && !canvas.empty() && !plain) break;
+        canvas = std::move(again);
+    }
     ASSERT_EQ(canvas.size(), 800u * 600u);
     ASSERT_NE(std::count(canvas.begin(), canvas.end(), canvas[0]), static_cast<long>(canvas.size()))
         << "the canvas shows nothing to compare";

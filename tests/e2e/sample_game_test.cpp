@@ -304,11 +304,7 @@ class SampleGame : public ::testing::TestWithParam<Branch> {
 protected:
     // Plays the built game on the player; false when it is not built.
     bool Play(const Branch& branch) {
-        const fs::path game = VELMORA_BINARY_DIR "/sample-game";
-        if (!fs::exists(game / "sall.snl")) return false;
-        for (const fs::directory_entry& file : fs::directory_iterator(game))
-            fs::copy_file(file.path(), fs::path(env_.game_folder()) / file.path().filename(),
-                          fs::copy_options::overwrite_existing);
+        if (!testing::CopySampleGame(env_)) return false;
         g_log = PlayLog{};
         g_show_message = CommandTable[FindCommand("ShowMessage")].handler;
         g_choice = CommandTable[FindCommand("RunChoiceMenu")].handler;

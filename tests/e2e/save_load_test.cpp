@@ -272,12 +272,8 @@ s32 Mixed(const std::vector<s16>& s, s32 channels, s64 f, s32 c, s32 gain) {
 }
 
 TEST(SaveLoad, ASavedSceneComesBackWithItsPictureMusicAndLoopingSounds) {
-    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
-    if (!fs::exists(game / "sall.snl")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     testing::EngineEnv env;
-    for (const fs::directory_entry& file : fs::directory_iterator(game))
-        fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename(),
-                      fs::copy_options::overwrite_existing);
+    if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     g_log = Log{};
     g_show_message = CommandTable[FindCommand("ShowMessage")].handler;
     g_choice = CommandTable[FindCommand("RunChoiceMenu")].handler;
@@ -337,7 +333,7 @@ TEST(SaveLoad, ASavedSceneComesBackWithItsPictureMusicAndLoopingSounds) {
     // With the music muted, the capture from the load on is the surf and the
     // humming, each from its start: find the surf by its noise, then the
     // rest must be the humming, sample for sample.
-    const std::vector<u8> sounds = ReadAll(game / "vall00.dat");
+    const std::vector<u8> sounds = ReadAll(fs::path(env.game_folder()) / "vall00.dat");
     s32 surf_channels = 0, hum_channels = 0;
     const std::vector<s16> surf = DecodedSound(sounds, kSurfSound, &surf_channels);
     const std::vector<s16> hum = DecodedSound(sounds, kHumSound, &hum_channels);

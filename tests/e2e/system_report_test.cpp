@@ -87,12 +87,8 @@ private:
 };
 
 TEST(SystemReport, HelpInformationShowsAndCopiesTheReport) {
-    const fs::path game = VELMORA_BINARY_DIR "/sample-game";
-    if (!fs::exists(game / "sall.snl")) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     testing::EngineEnv env;
-    for (const fs::directory_entry& file : fs::directory_iterator(game))
-        fs::copy_file(file.path(), fs::path(env.game_folder()) / file.path().filename(),
-                      fs::copy_options::overwrite_existing);
+    if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Player player;
     testing::InGameBoxes boxes(player, env.game_folder());
     boxes.QueueAnswer(IDOK);

@@ -350,7 +350,7 @@ void CancelAuto() {
 
 s32 CanSave(s32 argument) {
     if (argument == 1) return 0;
-    // The title, load and settings screens have nothing to save.
+    // Scenario 0 and the save and settings screens have nothing to save.
     const s32 scenario = ScriptPosition.scenario;
     if (scenario == 0 || scenario == 3 || scenario == 4) return 0;
     if (SceneReplayMode != 0 || ScriptSaveAllowed == 0 || GetVarBits(247, kSaveLockedBit) != 0) return 0;

@@ -1,8 +1,9 @@
 // The AVX2 rows: the SSSE3 rows built for AVX2, with wider versions of the
 // rows that dominate a frame (sprites onto the 24-bit scene, sprites and
-// glyphs onto 32-bit layers, the crossfade). Chosen at run time; as in the
-// SSSE3 file, everything the shared headers define inline is included before
-// the target switch. The 128-bit rows finish what is left of each row.
+// glyphs onto 32-bit layers, the crossfade and the wipes). Chosen at run
+// time; as in the SSSE3 file, everything the shared headers define inline is
+// included before the target switch. The 128-bit rows finish what is left of
+// each row.
 #include "graphics/raster_rows.h"
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
@@ -421,6 +422,54 @@ void CrossfadeX32(u8* dst, const u8* a, const u8* b, size_t count, u32 alpha) {
     Crossfade(dst + i, a + i, b + i, count - i, alpha);
 }
 
+// a + floor((b - a) * m / 256) on 32 bytes, each with its own weight m.
+void AlphaMapBlendX32(u8* dst, const u8* map, const u8* a, const u8* b, size_t count) {
+    const V zero = _mm256_setzero_si256(), whole = Set16(256);
+    const auto lerp = [&](V x, V y, V m) {
+        const V inv = _mm256_sub_epi16(whole, m);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, inv), _mm256_mullo_epi16(y, m)), 8);
+    };
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const V va = Load256(a + i), vb = Load256(b + i), vm = Load256(map + i);
+        const V lo = lerp(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero),
+                          _mm256_unpacklo_epi8(vm, zero));
+        const V hi = lerp(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero),
+                          _mm256_unpackhi_epi8(vm, zero));
+        Store256(dst + i, _mm256_packus_epi16(lo, hi));
+    }
+    AlphaMapBlend(dst + i, map + i, a + i, b + i, count - i);
+}
+
+// Thirty-two 24-bit pixels at a time: the map's 32 levels compared once,
+// then each 32-byte third of the pixels takes, byte by byte, the mask of
+// the pixel the byte belongs to (the thirds start at pixels 0, 10 and 21,
+// and each 16-byte half reads its six levels from one half of the map).
+void ThresholdSelectX32(u8* dst, const u8* map, const u8* keep, const u8* target, s32 count, u32 progress) {
+    s32 i = 0;
+    if (progress < 255) {
+        const V above = _mm256_set1_epi8(static_cast<char>(progress + 1));
+        const V spread0 = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5,  //
+                                           5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+        const V spread1 = _mm256_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15,  //
+                                           0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+        const V spread2 = _mm256_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10,  //
+                                           10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+        for (; i + 32 <= count; i += 32) {
+            const V level = Load256(map + i);
+            const V kept = _mm256_cmpeq_epi8(_mm256_max_epu8(level, above), level);  // level > progress
+            const V parts[3] = {_mm256_shuffle_epi8(_mm256_permute4x64_epi64(kept, 0x44), spread0),
+                                _mm256_shuffle_epi8(kept, spread1),
+                                _mm256_shuffle_epi8(_mm256_permute4x64_epi64(kept, 0xEE), spread2)};
+            for (s32 k = 0; k < 3; ++k) {
+                const s32 at = 3 * i + 32 * k;
+                Store256(dst + at, SelectW(parts[k], Load256(keep + at), Load256(target + at)));
+            }
+        }
+    }
+    ThresholdSelect(dst + 3 * i, map + i, keep + 3 * i, target + 3 * i, count - i, progress);
+}
+
 // The 128-bit rows with the wide ones put in.
 constexpr RowOps Widen(RowOps rows) {
     rows.copy32To24 = Copy32To24x8;
@@ -428,6 +477,8 @@ constexpr RowOps Widen(RowOps rows) {
     rows.blend32To32 = Blend32To32x16;
     rows.maskOver32 = MaskOver32x16;
     rows.crossfade = CrossfadeX32;
+    rows.alphaMapBlend = AlphaMapBlendX32;
+    rows.thresholdSelect = ThresholdSelectX32;
     return rows;
 }
 

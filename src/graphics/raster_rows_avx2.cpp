@@ -424,10 +424,9 @@ void CrossfadeX32(u8* dst, const u8* a, const u8* b, size_t count, u32 alpha) {
 
 // a + floor((b - a) * m / 256) on 32 bytes, each with its own weight m.
 void AlphaMapBlendX32(u8* dst, const u8* map, const u8* a, const u8* b, size_t count) {
-    const V zero = _mm256_setzero_si256(), whole = Set16(256);
+    const V zero = _mm256_setzero_si256();
     const auto lerp = [&](V x, V y, V m) {
-        const V inv = _mm256_sub_epi16(whole, m);
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, inv), _mm256_mullo_epi16(y, m)), 8);
+        return LerpW(_mm256_mullo_epi16(x, _mm256_sub_epi16(Set16(256), m)), _mm256_mullo_epi16(y, m));
     };
     size_t i = 0;
     for (; i + 32 <= count; i += 32) {

@@ -24,42 +24,21 @@ using namespace platform;
 
 // Closes the window once the title's buttons wait; gives up after two
 // minutes of the clock.
-class Closer : public HeadlessBackend {
+class Closer : public testing::IdlePlayer {
 public:
-    Closer() : HeadlessBackend(Clock()) {}
-
-    void PollEvents(std::vector<RawEvent>& out) override {
-        if (PendingEvents() == 0) Act();
-        HeadlessBackend::PollEvents(out);
-    }
-
     bool closed = false;
     bool box_drawn = false;
-    bool gave_up = false;
 
 private:
-    static Options Clock() {
-        Options o;
-        o.read_quantum = 1;  // the transitions pump without sleeping
-        return o;
-    }
-    void Act() {
-        if (!started_) start_ = Now(), started_ = true;
+    void Act() override {
         if (PopupState == 2) box_drawn = true;
         if (!closed && testing::TitleWaits()) {
-            RawEvent close;
-            close.kind = RawEvent::Kind::CloseRequest;
-            Schedule(Now() + 20, close);
+            Close(Now() + 20);
             closed = true;
-        } else if (!gave_up && Now() - start_ > 120000) {
-            RawEvent quit;
-            quit.kind = RawEvent::Kind::Quit;
-            Schedule(Now(), quit);
-            gave_up = true;
+        } else {
+            GiveUpAfter(120000);
         }
     }
-    u32 start_ = 0;
-    bool started_ = false;
 };
 
 TEST(QuitQuestion, ClosingAsksInTheGamesBoxAndOkEndsTheGame) {
@@ -68,10 +47,7 @@ TEST(QuitQuestion, ClosingAsksInTheGamesBoxAndOkEndsTheGame) {
     Closer closer;
     testing::InGameBoxes boxes(closer, env.game_folder());
     boxes.QueueAnswer(IDOK);
-    SetBackend(&closer);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    closer.Play(env);
 
     EXPECT_TRUE(closer.closed) << "the title menu never waited";
     EXPECT_FALSE(closer.gave_up) << "the game did not end after the answer";

@@ -202,9 +202,9 @@ bool ChoiceBoxOnScreen() {
 // Clicks through every click wait and answers every choice with the next
 // row of the plan; once the story has led back to the title it ends the
 // session, as the player closing the game would.
-class Player : public HeadlessBackend {
+class Player : public testing::IdlePlayer {
 public:
-    explicit Player(std::deque<s32> picks) : HeadlessBackend(Clock()), picks_(std::move(picks)) {}
+    explicit Player(std::deque<s32> picks) : picks_(std::move(picks)) {}
 
     void PollEvents(std::vector<RawEvent>& out) override {
         // The name screen as it waits with the name typed.
@@ -214,28 +214,14 @@ public:
             g_log.name_screen_composed = WindowShowsCanvas();
             SaveWindowPicturePng(MainWindow, VELMORA_BINARY_DIR "/sample_name_screen.png");  // for a person to look at
         }
-        if (PendingEvents() == 0 && !quit_) Act();
-        HeadlessBackend::PollEvents(out);
+        IdlePlayer::PollEvents(out);
     }
-
-    bool timed_out = false;
 
 private:
     static constexpr u32 kGiveUpMs = 600000;
 
-    // The transitions pump without sleeping: the clock moves on its reads.
-    static Options Clock() {
-        Options o;
-        o.read_quantum = 1;
-        return o;
-    }
-
-    void Act() {
+    void Act() override {
         const u32 now = Now();
-        if (!started_) {
-            started_ = true;
-            start_ = now;
-        }
         // Each wait at the title: the buttons as shown, then the planned one
         // clicked; back from the story the player closes the game instead.
         if (testing::TitleWaits() && title_answered_ != g_log.titles_opened) {
@@ -251,14 +237,8 @@ private:
             }
         }
         const bool back_at_title = g_log.story_left && title_answered_ == g_log.titles_opened;
-        if (back_at_title || now - start_ > kGiveUpMs) {
-            timed_out = !back_at_title;
-            RawEvent quit;
-            quit.kind = RawEvent::Kind::Quit;
-            Schedule(now, quit);
-            quit_ = true;
-            return;
-        }
+        if (back_at_title) return Quit(now);
+        if (GiveUpAfter(kGiveUpMs)) return;
         if (typist_.Act(*this)) return;
         if (MenuWaitState == 1 && ChoiceBoxClosed == 0 && answered_ != g_log.menus_opened) {
             answered_ = g_log.menus_opened;
@@ -276,18 +256,10 @@ private:
             ScheduleButton(now + 40, VK_LBUTTON, false, 400, 560);
         }
     }
-    void Key(u32 at, u32 vk) {
-        ScheduleKey(at, vk, true);
-        ScheduleKey(at + 20, vk, false);
-    }
-
     std::deque<s32> picks_;
     testing::NameTypist typist_;
     s32 answered_ = 0;
     s32 title_answered_ = 0;
-    u32 start_ = 0;
-    bool started_ = false;
-    bool quit_ = false;
 };
 
 struct Branch {
@@ -323,7 +295,7 @@ protected:
         CommandTable[FindCommand("ShowMessage")].handler = g_show_message;
         CommandTable[FindCommand("RunChoiceMenu")].handler = g_choice;
         CommandTable[FindCommand("RunButtonMenu")].handler = g_button_menu;
-        timed_out_ = player.timed_out;
+        timed_out_ = player.gave_up;
         movie_frames_ = player.MovieFrames();
         return true;
     }

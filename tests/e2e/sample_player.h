@@ -59,15 +59,16 @@ inline s32 TitleButtonShown(s32 button) {
     return -1;
 }
 
-class SamplePlayer : public platform::HeadlessBackend {
+// A player on the headless backend whose clock moves on its reads (the
+// transitions pump without sleeping), asked what to do next whenever no
+// input of its own is pending, until it quits.
+class IdlePlayer : public platform::HeadlessBackend {
 public:
-    // The transitions pump without sleeping: the clock moves on its reads.
-    SamplePlayer() : HeadlessBackend(Clock()) {}
+    IdlePlayer() : HeadlessBackend(Clock()) {}
 
     void PollEvents(std::vector<platform::RawEvent>& out) override {
-        // The story is begun at the title and the heroine's name typed
-        // before it, whatever the run.
-        if (PendingEvents() == 0 && !quit_ && !BeginStory() && !typist_.Act(*this)) Act();
+        if (!started_) start_ = Now(), started_ = true;
+        if (PendingEvents() == 0 && !quit_ && !Lead()) Act();
         HeadlessBackend::PollEvents(out);
     }
 
@@ -79,7 +80,12 @@ public:
         platform::ResetCanvas();
     }
 
+    // Set when GiveUpAfter ended the run.
+    bool gave_up = false;
+
 protected:
+    // Input that comes before the player's own; true while it leads.
+    virtual bool Lead() { return false; }
     // Schedules the next input; called while none is pending.
     virtual void Act() = 0;
 
@@ -88,6 +94,19 @@ protected:
         quit.kind = platform::RawEvent::Kind::Quit;
         Schedule(now, quit);
         quit_ = true;
+    }
+    // The window's close button.
+    void Close(u32 at) {
+        platform::RawEvent close;
+        close.kind = platform::RawEvent::Kind::CloseRequest;
+        Schedule(at, close);
+    }
+    // Quits once `ms` of the clock have passed since the run began.
+    bool GiveUpAfter(u32 ms) {
+        if (Now() - start_ <= ms) return false;
+        Quit(Now());
+        gave_up = true;
+        return true;
     }
     void Click(u32 at, Point p) {
         ScheduleButton(at, platform::VK_LBUTTON, true, p.x, p.y);
@@ -99,21 +118,33 @@ protected:
     }
 
 private:
-    bool BeginStory() {
-        if (story_begun_ || !TitleWaits()) return false;
-        story_begun_ = true;
-        ClickTitleButton(*this, Now(), 1);
-        return true;
-    }
     static Options Clock() {
         Options o;
         o.read_quantum = 1;
         return o;
     }
 
+    u32 start_ = 0;
+    bool started_ = false;
+    bool quit_ = false;
+};
+
+// A player of the story: it begins the story at the title and types the
+// heroine's name before it, whatever the run.
+class SamplePlayer : public IdlePlayer {
+protected:
+    bool Lead() override { return BeginStory() || typist_.Act(*this); }
+
+private:
+    bool BeginStory() {
+        if (story_begun_ || !TitleWaits()) return false;
+        story_begun_ = true;
+        ClickTitleButton(*this, Now(), 1);
+        return true;
+    }
+
     NameTypist typist_;
     bool story_begun_ = false;
-    bool quit_ = false;
 };
 
 }  // namespace velmora::testing

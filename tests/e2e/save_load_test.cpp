@@ -113,55 +113,28 @@ std::vector<u32> ScenePixels() {
 // light"; at the ending the music muted (so that the capture holds only what
 // the load restarts) and slot 1 loaded; after two seconds of the restored
 // page, slot 2 loaded; the choice it brings back ends the run.
-class Player : public HeadlessBackend {
-public:
-    Player() : HeadlessBackend(Clock()) {}
-
-    void PollEvents(std::vector<RawEvent>& out) override {
-        if (PendingEvents() == 0 && !quit_) Act();
-        HeadlessBackend::PollEvents(out);
-    }
-
-    bool timed_out = false;
-
+class Player : public testing::IdlePlayer {
 private:
     static constexpr u32 kGiveUpMs = 600000;
-    static Options Clock() {
-        Options o;
-        o.read_quantum = 1;
-        return o;
-    }
 
-    void Quit(u32 now) {
-        timed_out = !finished_;
-        RawEvent quit;
-        quit.kind = RawEvent::Kind::Quit;
-        Schedule(now, quit);
-        quit_ = true;
-    }
     void Menu(u32 id) { PostMessage(MainWindow, WM_COMMAND, id, 0); }
     void Pick(u32 now, s32 row) {
         u32 t = now + 50;
         for (s32 i = 0; i <= row; ++i, t += 60) Key(t, VK_DOWN);
         Key(t + 60, VK_RETURN);
     }
-    void Key(u32 at, u32 vk) {
-        ScheduleKey(at, vk, true);
-        ScheduleKey(at + 20, vk, false);
-    }
-
     testing::NameTypist typist_;
 
-    void Act() {
+    void Act() override {
         const u32 now = Now();
-        if (!started_) {
-            started_ = true;
-            start_ = now;
+        if (!voices_on_) {
+            voices_on_ = true;
             // The player switches the background voices on, as the
             // settings let one do; they start off.
             Settings.bgv = 1;
         }
-        if (finished_ || now - start_ > kGiveUpMs) return Quit(now);
+        if (finished_) return Quit(now);
+        if (GiveUpAfter(kGiveUpMs)) return;
         if (typist_.Act(*this)) return;  // the heroine's name before the story
         const s32 scenario = ScriptPosition.scenario;
         if (testing::TitleWaits() && !title_answered_) {
@@ -228,10 +201,8 @@ private:
     bool asked_save_ = false;
     bool loading_ = false;
     u32 listen_until_ = 0;
-    u32 start_ = 0;
-    bool started_ = false;
+    bool voices_on_ = false;
     bool finished_ = false;
-    bool quit_ = false;
 };
 
 s32 RecordPage(Hwnd hwnd, const CommandArgs& args) {
@@ -281,14 +252,11 @@ TEST(SaveLoad, ASavedSceneComesBackWithItsPictureMusicAndLoopingSounds) {
     CommandTable[FindCommand("RunChoiceMenu")].handler = &RecordChoice;
     Player player;
     g_player = &player;
-    SetBackend(&player);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    player.Play(env);
     g_player = nullptr;
     CommandTable[FindCommand("ShowMessage")].handler = g_show_message;
     CommandTable[FindCommand("RunChoiceMenu")].handler = g_choice;
-    ASSERT_FALSE(player.timed_out) << "the plan did not run to its end; pages " << g_log.pages.size() << ", choices "
+    ASSERT_FALSE(player.gave_up) << "the plan did not run to its end; pages " << g_log.pages.size() << ", choices "
                                    << g_log.choices.size();
 
     // The keeper's page came back after the load, as it was saved.

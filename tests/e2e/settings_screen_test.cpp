@@ -48,37 +48,17 @@ struct Seen {
     bool title_buttons = false;  // both title buttons shown again
 };
 
-class Player : public HeadlessBackend {
+class Player : public IdlePlayer {
 public:
-    Player() : HeadlessBackend(Clock()) {}
-
-    void PollEvents(std::vector<RawEvent>& out) override {
-        if (PendingEvents() == 0 && !quit_) Act();
-        HeadlessBackend::PollEvents(out);
-    }
-
     Seen seen;
 
 private:
     enum class Step { Title, Settings, Dragged, Leaving, Done };
 
-    static Options Clock() {
-        Options o;
-        o.read_quantum = 1;
-        return o;
-    }
-
-    void Quit(u32 now) {
-        RawEvent quit;
-        quit.kind = RawEvent::Kind::Quit;
-        Schedule(now, quit);
-        quit_ = true;
-    }
-
-    void Act() {
+    void Act() override {
         const u32 now = Now();
-        if (start_ == 0) start_ = now;
-        if (step_ == Step::Done || now - start_ > 600000) return Quit(now);
+        if (step_ == Step::Done) return Quit(now);
+        if (GiveUpAfter(600000)) return;
         const bool settings = ScriptPosition.scenario == kSettingsScenario && MenuWaitState == 2;
         const s32 y = kSampleSliderY[kMusicSlider - 1] + kSampleSliderH / 2;
         switch (step_) {
@@ -141,21 +121,16 @@ private:
     }
 
     Step step_ = Step::Title;
-    u32 start_ = 0;
     Point to_;
     bool released_ = false;
     u32 moved_ = 0;
-    bool quit_ = false;
 };
 
 TEST(SettingsScreen, TheMusicSliderSetsTheVolumeAndTheBackButtonKeepsIt) {
     EngineEnv env;
     if (!testing::CopySampleGame(env)) GTEST_SKIP() << "the sample game is not built (target sample_game)";
     Player player;
-    SetBackend(&player);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    player.Play(env);
     EXPECT_TRUE(player.seen.opened);
     EXPECT_TRUE(player.seen.slider_shown);
     EXPECT_NE(player.seen.volume_before, 80);

@@ -33,57 +33,36 @@ Point Centre(const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bo
 
 // At the title menu: Help, Information; in the dialog: copy, then close;
 // back at the menu, the window's close button. Gives up after two minutes.
-class Player : public HeadlessBackend {
+class Player : public testing::IdlePlayer {
 public:
-    Player() : HeadlessBackend(Clock()) {}
-
-    void PollEvents(std::vector<RawEvent>& out) override {
-        if (PendingEvents() == 0) Act();
-        HeadlessBackend::PollEvents(out);
-    }
-
     s32 step = 0;
-    bool gave_up = false;
 
 private:
-    static Options Clock() {
-        Options o;
-        o.read_quantum = 1;
-        return o;
-    }
     bool AtTheMenu() const { return testing::TitleWaits(); }
-    void Click(u32 at, Rect screen_rect) {
+    void ClickOnScreen(u32 at, Rect screen_rect) {
         Point p = Centre(screen_rect);
         ScreenToClient(MainWindow, &p);
         ScheduleMove(at, p.x, p.y);
         ScheduleButton(at + 1, VK_LBUTTON, true, p.x, p.y);
         ScheduleButton(at + 2, VK_LBUTTON, false, p.x, p.y);
     }
-    void Act() {
-        if (!started_) start_ = Now(), started_ = true;
+    void Act() override {
         if (step == 0 && AtTheMenu()) {
             QueueBoxAnswer(IDYES);
-            Click(Now() + 20, MenuStripItemRect(MainWindow, kHelpPopupPosition));
-            Click(Now() + 60, MenuPopupItemRect(MainWindow, kHelpPopupPosition, 7));
+            ClickOnScreen(Now() + 20, MenuStripItemRect(MainWindow, kHelpPopupPosition));
+            ClickOnScreen(Now() + 60, MenuPopupItemRect(MainWindow, kHelpPopupPosition, 7));
             step = 1;
         } else if (step == 1 && ActiveDialog() != kNoWindow) {
             ScheduleDialogClick(Now() + 30, kCopyButtonId);
             ScheduleDialogClick(Now() + 80, IDOK);
             step = 2;
         } else if (step == 2 && ActiveDialog() == kNoWindow && AtTheMenu()) {
-            RawEvent close;
-            close.kind = RawEvent::Kind::CloseRequest;
-            Schedule(Now() + 20, close);
+            Close(Now() + 20);
             step = 3;
-        } else if (!gave_up && Now() - start_ > 120000) {
-            RawEvent quit;
-            quit.kind = RawEvent::Kind::Quit;
-            Schedule(Now(), quit);
-            gave_up = true;
+        } else {
+            GiveUpAfter(120000);
         }
     }
-    u32 start_ = 0;
-    bool started_ = false;
 };
 
 TEST(SystemReport, HelpInformationShowsAndCopiesTheReport) {
@@ -92,10 +71,7 @@ TEST(SystemReport, HelpInformationShowsAndCopiesTheReport) {
     Player player;
     testing::InGameBoxes boxes(player, env.game_folder());
     boxes.QueueAnswer(IDOK);
-    SetBackend(&player);
-    WinMain("");
-    SetBackend(&env.backend());
-    ResetCanvas();
+    player.Play(env);
 
     EXPECT_EQ(player.step, 3) << "the report's dialog never came and went";
     EXPECT_FALSE(player.gave_up);

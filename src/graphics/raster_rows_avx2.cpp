@@ -165,11 +165,9 @@ inline V GroupMask(V mask) { return _mm256_packs_epi16(mask, mask); }
 
 // Grouped bytes back as sixteen pixels at p.
 inline void StoreGrouped(u8* p, V bg, V ra) {
-    const V lo = _mm256_unpacklo_epi32(bg, ra), hi = _mm256_unpackhi_epi32(bg, ra);
-    const V ungroup = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15,  //
-                                       0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
-    Store256(p, _mm256_shuffle_epi8(_mm256_unpacklo_epi64(lo, hi), ungroup));
-    Store256(p + 32, _mm256_shuffle_epi8(_mm256_unpackhi_epi64(lo, hi), ungroup));
+    const V br = _mm256_unpacklo_epi8(bg, ra), ga = _mm256_unpackhi_epi8(bg, ra);
+    Store256(p, _mm256_unpacklo_epi8(br, ga));
+    Store256(p + 32, _mm256_unpackhi_epi8(br, ga));
 }
 
 // The per-pixel factors of OverPixel, one word per pixel, from the alphas.
@@ -246,14 +244,67 @@ inline void CopyOrKeep(u8* dst, V s) {
 // The red and alpha bytes of `ra` with the alpha bytes of `alpha`.
 inline V WithAlphaBytes(V ra, V alpha) { return _mm256_blend_epi32(ra, alpha, 0xCC); }
 
+// The blit's factors, from planes holding each byte in the high half of its
+// word (x << 8), so that the products come straight out of high halves and
+// no plane needs a shift of its own:
+//   D = sa * 256 + da * (256 - sa)     saHi + mulhi(daHi, (256 - sa) << 8)
+//   floor(d * (256 - sa) / 2)          mulhi(dHi, (256 - sa) << 7)
+//   floor(s * sa / 2)                  mulhi(sHi, sa << 7)
+//   d * (256 - sa), s * sa             mulhi(dHi, (256 - sa) << 8), mulhi(sHi, saHi)
+// (256 - sa) << 8 wraps to 0 at sa = 0, whose pixels are kept as they are.
+// The blit composes only pairs with sa in 1-254 and da in 1-255, whose D is
+// 511 for (1, 1), left to the per-pixel rules, and otherwise above 512 and
+// never a power of two. For those D, R = floor(8388607 / D) + 1 is also
+// floor((2^23 + D) / D), one float division without a conversion: the
+// floats 2^23 + D are D with the bits 0x4B00 above it, D is them less 2^23,
+// and the quotient, whose fraction stays at least 1/D short of the next
+// whole number, is within 1/(2D) of its value.
+struct BlitFactors {
+    V saHi, invHi, sa7, inv7, da7, r4;
+    V D;
+};
+
+inline V ReciprocalLanes(V bits) {
+    const __m256 n = _mm256_castsi256_ps(bits);
+    return _mm256_cvttps_epi32(_mm256_div_ps(n, _mm256_sub_ps(n, _mm256_set1_ps(8388608.0f))));
+}
+
+inline BlitFactors BlitFactorsOf(V saHi, V daHi) {
+    const V invHi = _mm256_sub_epi16(_mm256_setzero_si256(), saHi);
+    const V D = _mm256_add_epi16(saHi, _mm256_mulhi_epu16(daHi, invHi));
+    const V exponent = Set16(0x4B00);
+    const V r = _mm256_packus_epi32(ReciprocalLanes(_mm256_unpacklo_epi16(D, exponent)),
+                                    ReciprocalLanes(_mm256_unpackhi_epi16(D, exponent)));
+    return {saHi,
+            invHi,
+            _mm256_srli_epi16(saHi, 1),
+            _mm256_srli_epi16(invHi, 1),
+            _mm256_srli_epi16(daHi, 1),
+            _mm256_slli_epi16(r, 2),
+            D};
+}
+
+inline V OverPlaneHi(V sHi, V dHi, const BlitFactors& f) {
+    const V dst = _mm256_mulhi_epu16(_mm256_mulhi_epu16(dHi, f.inv7), f.da7);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mulhi_epu16(sHi, f.sa7), _mm256_add_epi16(dst, dst)), f.r4);
+}
+
+inline V BlendPlaneHi(V sHi, V dHi, const BlitFactors& f) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(dHi, f.invHi), _mm256_mulhi_epu16(sHi, f.saHi)), 8);
+}
+
+inline V HighWordsLo(V grouped) { return _mm256_unpacklo_epi8(_mm256_setzero_si256(), grouped); }
+inline V HighWordsHi(V grouped) { return _mm256_unpackhi_epi8(_mm256_setzero_si256(), grouped); }
+
 // Sixteen source pixels onto sixteen destination pixels by the rules of
 // BlendRule32.
 template <bool kKeepAlpha>
 [[gnu::always_inline]] inline void BlendGroup16(u8* dst, const u8* src) {
     const V s0 = Load256(src), s1 = Load256(src + 32);
     const Split16 s = Split(s0, s1);
-    const V zero = _mm256_setzero_si256(), full = Set16(255);
-    const V saZero = _mm256_cmpeq_epi16(s.a, zero), saFull = _mm256_cmpeq_epi16(s.a, full);
+    const V zero = _mm256_setzero_si256(), full = Set16(0xFF00);
+    const V saHi = HighWordsHi(s.ra);
+    const V saZero = _mm256_cmpeq_epi16(saHi, zero), saFull = _mm256_cmpeq_epi16(saHi, full);
     // A sprite's inside and outside: copies and untouched pixels only.
     if (AllSetW(_mm256_or_si256(saZero, saFull))) {
         if (AllSetW(saZero)) return;
@@ -262,27 +313,30 @@ template <bool kKeepAlpha>
         return;
     }
     const Split16 d = Split(Load256(dst), Load256(dst + 32));
-    const OverFactors f = Factors(s.a, d.a);
+    const V daHi = HighWordsHi(d.ra);
+    const BlitFactors f = BlitFactorsOf(saHi, daHi);
     if (AnyWordIs(f.D, 511)) {
         for (s32 k = 0; k < 64; k += 4) Store32(dst + k, BlendRule32(Load32(dst + k), Load32(src + k), kKeepAlpha));
         return;
     }
-    const V daZero = _mm256_cmpeq_epi16(d.a, zero), daFull = _mm256_cmpeq_epi16(d.a, full);
+    const V daZero = _mm256_cmpeq_epi16(daHi, zero), daFull = _mm256_cmpeq_epi16(daHi, full);
     const V copied = GroupMask(kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
     const V kept = GroupMask(kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero);
     const V sRa = kKeepAlpha ? WithAlphaBytes(s.ra, d.ra) : s.ra;
-    const auto store = [&](V b, V g, V r, V alpha) {
+    const V alpha = kKeepAlpha ? _mm256_srli_epi16(daHi, 8) : _mm256_srli_epi16(f.D, 8);
+    const V sB = HighWordsLo(s.bg), sG = HighWordsHi(s.bg), sR = HighWordsLo(s.ra);
+    const V dB = HighWordsLo(d.bg), dG = HighWordsHi(d.bg), dR = HighWordsLo(d.ra);
+    const auto store = [&](V b, V g, V r) {
         StoreGrouped(dst, SelectW(kept, d.bg, SelectW(copied, s.bg, Group(b, g))),
                      SelectW(kept, d.ra, SelectW(copied, sRa, Group(r, alpha))));
     };
     // Over translucent pixels only, the blend is not worked out.
     if (NoneSetW(daFull)) {
-        store(ComposePlane(s.b, d.b, f).over, ComposePlane(s.g, d.g, f).over, ComposePlane(s.r, d.r, f).over,
-              kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8));
+        store(OverPlaneHi(sB, dB, f), OverPlaneHi(sG, dG, f), OverPlaneHi(sR, dR, f));
         return;
     }
-    store(ComposeOrBlend(s.b, d.b, f, daFull), ComposeOrBlend(s.g, d.g, f, daFull), ComposeOrBlend(s.r, d.r, f, daFull),
-          kKeepAlpha ? d.a : _mm256_srli_epi16(f.D, 8));
+    const auto plane = [&](V sc, V dc) { return SelectW(daFull, BlendPlaneHi(sc, dc, f), OverPlaneHi(sc, dc, f)); };
+    store(plane(sB, dB), plane(sG, dG), plane(sR, dR));
 }
 
 template <bool kKeepAlpha>

@@ -372,8 +372,9 @@ inline ColourSplit SplitColour(u32 colour) {
 }
 
 // A colour through sixteen coverage bytes onto sixteen pixels by the rules
-// of OverRule.
-template <bool kKeepAlpha>
+// of OverRule. A grey colour (white and black text among them) has one
+// plane for all three channels, and so one product with the coverage.
+template <bool kKeepAlpha, bool kGrey>
 [[gnu::always_inline]] inline void MaskGroup16(u8* dst, const u8* mask, const ColourSplit& c, u32 colour) {
     // The coverage in both halves, then as a plane.
     const V bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
@@ -389,8 +390,8 @@ template <bool kKeepAlpha>
         return;
     }
     const V daZero = _mm256_cmpeq_epi16(d.a, _mm256_setzero_si256()), daFull = _mm256_cmpeq_epi16(d.a, Set16(255));
-    const V b = ComposeOrBlend(c.b, d.b, f, daFull), g = ComposeOrBlend(c.g, d.g, f, daFull);
-    const V r = ComposeOrBlend(c.r, d.r, f, daFull);
+    const V b = ComposeOrBlend(c.b, d.b, f, daFull), g = ComposeOrBlend(kGrey ? c.b : c.g, d.g, f, daFull);
+    const V r = ComposeOrBlend(kGrey ? c.b : c.r, d.r, f, daFull);
     V bg = Group(b, g);
     if (kKeepAlpha) {
         const V kept = GroupMask(daZero);
@@ -408,7 +409,7 @@ template <bool kKeepAlpha>
 
 // As in the 128-bit rows, a ragged row ends on a group that overlaps the
 // one before, worked out on a copy first and stored last.
-template <bool kKeepAlpha>
+template <bool kKeepAlpha, bool kGrey>
 void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
     if (count < 16) {
         MaskOver32(dst, mask, count, colour, kKeepAlpha);
@@ -424,7 +425,7 @@ void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
     if (ragged) {
         Store256(last, Load256(lastDst));
         Store256(last + 32, Load256(lastDst + 32));
-        MaskGroup16<kKeepAlpha>(last, mask + count - 16, c, colour);
+        MaskGroup16<kKeepAlpha, kGrey>(last, mask + count - 16, c, colour);
     }
     s32 i = 0;
     for (; i + 16 <= count; i += 16) {
@@ -438,7 +439,7 @@ void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
             }
             continue;
         }
-        MaskGroup16<kKeepAlpha>(d, mask + i, c, colour);
+        MaskGroup16<kKeepAlpha, kGrey>(d, mask + i, c, colour);
     }
     if (ragged) {
         Store256(lastDst, Load256(last));
@@ -447,10 +448,12 @@ void MaskOver32Wide(u8* dst, const u8* mask, s32 count, u32 colour) {
 }
 
 void MaskOver32x16(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlpha) {
+    const u32 b = colour & 0xFF;
+    const bool grey = ((colour >> 8) & 0xFF) == b && ((colour >> 16) & 0xFF) == b;
     if (keepAlpha) {
-        MaskOver32Wide<true>(dst, mask, count, colour);
+        grey ? MaskOver32Wide<true, true>(dst, mask, count, colour) : MaskOver32Wide<true, false>(dst, mask, count, colour);
     } else {
-        MaskOver32Wide<false>(dst, mask, count, colour);
+        grey ? MaskOver32Wide<false, true>(dst, mask, count, colour) : MaskOver32Wide<false, false>(dst, mask, count, colour);
     }
 }
 

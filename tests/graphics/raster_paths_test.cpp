@@ -229,15 +229,18 @@ TEST_F(RasterPathsTest, ColourThroughMask) {
             TestImage mask(width + 2, 5, 1), dst(width + 4, 5, dstBpp);
             mask.Randomise(rng_, AlphaStyle::Sprite);
             dst.Randomise(rng_, AlphaStyle::Edges);
-            const u32 c = colour(rng_);
-            for (s32 x = 0; x < 4; ++x) {
-                for (s32 mode = 0; mode <= 4; ++mode) {
-                    ExpectSamePaths(
-                        dst,
-                        [&](TestImage& d) {
-                            DrawColourThroughMask(d, {x, 0}, mask, c, {2, 0, 2 + width, 5}, static_cast<BlendMode>(mode));
-                        },
-                        Describe("mask", width, x, mode, dstBpp));
+            // A colour of three channels and greys, which share one plane.
+            for (const u32 c : {colour(rng_), 0xFFFFFFu, 0x404040u}) {
+                for (s32 x = 0; x < 4; ++x) {
+                    for (s32 mode = 0; mode <= 4; ++mode) {
+                        ExpectSamePaths(
+                            dst,
+                            [&](TestImage& d) {
+                                DrawColourThroughMask(d, {x, 0}, mask, c, {2, 0, 2 + width, 5},
+                                                      static_cast<BlendMode>(mode));
+                            },
+                            Describe("mask", width, x, mode, dstBpp));
+                    }
                 }
             }
         }

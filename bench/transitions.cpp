@@ -74,7 +74,7 @@ void FrameBeside(benchmark::State& state, const std::function<void(u32)>& frame)
 struct Canvas {
     TestImage dst = Random(3, 3), old = Random(3, 4), target = Random(3, 5), work = Random(3, 6);
     TestImage map = Random(1, 7);
-    TestImage ramp = Random(3, 8), black = TestImage(kW, kH, 3);
+    TestImage ramp = Random(3, 8);
 };
 
 Canvas& Pictures() {
@@ -99,14 +99,7 @@ void BM_FrameThresholdWipe(benchmark::State& state) {
 
 void BM_FrameSoftWipe(benchmark::State& state) {
     Canvas& c = Pictures();
-    FrameBeside(state, [&](u32 p) {
-        if (p <= 128) {
-            Crossfade(c.work, static_cast<s32>(2 * p), c.black, c.ramp);
-        } else {
-            AddLevel(c.work, static_cast<s32>(2 * p - 256), 0, c.ramp);
-        }
-        AlphaMapBlend(c.dst, c.work, c.old, c.target);
-    });
+    FrameBeside(state, [&](u32 p) { SoftWipeFrame(c.dst, c.work, c.ramp, static_cast<s32>(p), c.old, c.target); });
 }
 
 void BM_FrameMaskedCrossfade(benchmark::State& state) {

@@ -22,6 +22,14 @@ s32 FillColourOver(const Image& dst, u32 colorref, s32 level, s32 half, const Im
 s32 Crossfade(const Image& dst, s32 alpha, const Image& a, const Image& b);
 // The same with the weight taken from the map's byte at the same offset.
 s32 AlphaMapBlend(const Image& dst, const Image& map, const Image& a, const Image& b);
+// One frame of the soft wipe at progress p (0-256): the weights of `ramp`,
+// growing from black to the ramp up to 128 and from the ramp to white after
+// it, as Crossfade(map, 2p, black, ramp) and AddLevel(map, 2p - 256, 0, ramp)
+// make them, and then AlphaMapBlend(dst, map, old, target). Where the ramp
+// has the destination's size the weights are made a stretch at a time and
+// used at once, and `map` is not touched; otherwise they fill `map` first.
+s32 SoftWipeFrame(const Image& dst, const Image& map, const Image& ramp, s32 p, const Image& old,
+                  const Image& target);
 // Per 24-bit pixel: keep's pixel while the 8-bit map's level there is above
 // progress (clamped to 0-256), target's pixel otherwise. All four images
 // share one size; dst may be keep itself.

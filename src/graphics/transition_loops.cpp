@@ -139,22 +139,14 @@ void RunThresholdWipe(platform::Hwnd hwnd, s32 d, const Image& dst, const Image&
 void RunSoftWipe(platform::Hwnd hwnd, s32 d, const Image& dst, const Image& ramp, const Image& old,
                  const Image& target, s32 invert) {
     WorkImages work;
-    const Image& black = work.New(ramp);
     const Image& map = work.New(ramp);
     MarkRunning();
     if (d <= 0 || !work.Complete()) return;
-    ClearImage(black);
     if (invert != 0) InvertImageRect(ramp, Whole(ramp));
     RunFrames(hwnd, d, [&](u32 e) {
         // The weights grow from black to the ramp, then from the ramp to
         // white, fastest where the ramp is brightest.
-        const s32 p = static_cast<s32>(Scaled(e, 256, d));
-        if (p <= 128) {
-            Crossfade(map, 2 * p, black, ramp);
-        } else {
-            AddLevel(map, 2 * p - 256, 0, ramp);
-        }
-        AlphaMapBlend(dst, map, old, target);
+        SoftWipeFrame(dst, map, ramp, static_cast<s32>(Scaled(e, 256, d)), old, target);
         ShowFrame();
     });
 }

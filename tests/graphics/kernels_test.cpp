@@ -84,6 +84,32 @@ TEST(KernelsTest, AlphaMapBlendWeighsEachByte) {
     EXPECT_EQ(dst.Pixel(2, 1), 0u);
 }
 
+// The soft wipe's frame against its definition: the weights over a whole
+// map (black to the ramp, then the ramp to white), then the map blend. The
+// pictures span several stretches and end off the eight-byte steps; a ramp
+// larger than the destination takes the two passes through the map.
+TEST(KernelsTest, SoftWipeFrameMatchesItsTwoPasses) {
+    std::mt19937 rng(31);
+    for (const s32 rampHeight : {37, 38}) {
+        TestImage ramp(102, rampHeight, 3), old(102, 37, 3), target(102, 37, 3), black(102, rampHeight, 3);
+        ramp.Randomise(rng);
+        old.Randomise(rng);
+        target.Randomise(rng);
+        black.Fill(0);
+        for (const s32 p : {0, 1, 64, 127, 128, 129, 200, 255, 256}) {
+            TestImage want = old, got = old, map(102, rampHeight, 3), scratch(102, rampHeight, 3);
+            if (p <= 128) {
+                Crossfade(map, 2 * p, black, ramp);
+            } else {
+                AddLevel(map, 2 * p - 256, 0, ramp);
+            }
+            ASSERT_EQ(AlphaMapBlend(want, map, old, target), 1);
+            ASSERT_EQ(SoftWipeFrame(got, scratch, ramp, p, old, target), 1);
+            EXPECT_TRUE(got == want) << "ramp height " << rampHeight << ", progress " << p;
+        }
+    }
+}
+
 TEST(KernelsTest, ThresholdSelect) {
     TestImage keep = Uniform(4, 2, 3, 1), target = Uniform(4, 2, 3, 2), map(4, 2, 1);
     for (s32 x = 0; x < 4; ++x) {
@@ -146,6 +172,7 @@ TEST(KernelsTest, ImagesSmallerThanTheDestinationAreRefused) {
     EXPECT_EQ(AddLevel(dst, 1, 0, small), 0);
     EXPECT_EQ(Crossfade(dst, 1, dst, small), 0);
     EXPECT_EQ(AlphaMapBlend(dst, map, small, dst), 0);
+    EXPECT_EQ(SoftWipeFrame(dst, map, dst, 64, small, dst), 0);
     EXPECT_EQ(AverageImages(dst, small, dst), 0);
     EXPECT_EQ(Crossfade(dst, 1, Image{}, dst), 0);
     EXPECT_EQ(dst.Pixel(3, 2), 0x090909u);

@@ -75,34 +75,29 @@ s32 AlphaMapBlend(const Image& dst, const Image& map, const Image& a, const Imag
 
 s32 SoftWipeFrame(const Image& dst, const Image& map, const Image& ramp, s32 p, const Image& old,
                   const Image& target) {
-    constexpr size_t kStretch = 4096;
-    alignas(64) static const u8 kBlack[kStretch] = {};
     const raster::RowOps& rows = raster::Rows();
-    const auto weigh = [&](u8* to, const u8* from, size_t count) {
-        for (size_t at = 0; at < count; at += kStretch) {
-            const size_t n = count - at < kStretch ? count - at : kStretch;
-            if (p <= 128) {
-                rows.crossfade(to + at, kBlack, from + at, n, static_cast<u32>(Clamp(2 * p, 0, 255)));
-            } else {
-                rows.addLevel(to + at, from + at, n, Level(2 * p - 256, 0));
-            }
-        }
-    };
     const s64 size = ImageByteSize(dst);
     if (ramp.bits && ImageByteSize(ramp) == size) {
         if (!dst.bits || !Covers(old, size) || !Covers(target, size)) return 0;
         const ByteRun run = StepRun(dst);
-        alignas(64) u8 weights[kStretch];
-        for (size_t at = run.offset; at < run.offset + run.count; at += kStretch) {
-            const size_t n = run.offset + run.count - at < kStretch ? run.offset + run.count - at : kStretch;
-            weigh(weights, ramp.bits + at, n);
-            rows.alphaMapBlend(dst.bits + at, weights, old.bits + at, target.bits + at, n);
-        }
+        rows.softWipe(dst.bits + run.offset, ramp.bits + run.offset, old.bits + run.offset, target.bits + run.offset,
+                      run.count, static_cast<u32>(Clamp(p, 0, 256)));
         return 1;
     }
+    // The weights over the map's own steps, a stretch at a time, black
+    // being bytes of 0.
     if (!map.bits || !Covers(ramp, ImageByteSize(map))) return 0;
+    constexpr size_t kStretch = 4096;
+    alignas(64) static const u8 kBlack[kStretch] = {};
     const ByteRun run = StepRun(map);
-    weigh(map.bits + run.offset, ramp.bits + run.offset, run.count);
+    for (size_t at = run.offset; at < run.offset + run.count; at += kStretch) {
+        const size_t n = run.offset + run.count - at < kStretch ? run.offset + run.count - at : kStretch;
+        if (p <= 128) {
+            rows.crossfade(map.bits + at, kBlack, ramp.bits + at, n, static_cast<u32>(Clamp(2 * p, 0, 255)));
+        } else {
+            rows.addLevel(map.bits + at, ramp.bits + at, n, Level(2 * p - 256, 0));
+        }
+    }
     return AlphaMapBlend(dst, map, old, target);
 }
 

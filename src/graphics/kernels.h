@@ -26,8 +26,8 @@ s32 AlphaMapBlend(const Image& dst, const Image& map, const Image& a, const Imag
 // growing from black to the ramp up to 128 and from the ramp to white after
 // it, as Crossfade(map, 2p, black, ramp) and AddLevel(map, 2p - 256, 0, ramp)
 // make them, and then AlphaMapBlend(dst, map, old, target). Where the ramp
-// has the destination's size the weights are made a stretch at a time and
-// used at once, and `map` is not touched; otherwise they fill `map` first.
+// has the destination's size the weights are made in registers and used at
+// once, and `map` is not touched; otherwise they fill `map` first.
 s32 SoftWipeFrame(const Image& dst, const Image& map, const Image& ramp, s32 p, const Image& old,
                   const Image& target);
 // Per 24-bit pixel: keep's pixel while the 8-bit map's level there is above

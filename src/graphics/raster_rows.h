@@ -33,6 +33,9 @@ struct RowOps {
     // 24-bit pixels, each switched from keep to target once its map byte is
     // no longer above `progress`.
     void (*thresholdSelect)(u8* dst, const u8* map, const u8* keep, const u8* target, s32 count, u32 progress);
+    // a blended toward b through the soft wipe's weights of the ramp bytes
+    // at progress 0-256 (SoftWipeWeight).
+    void (*softWipe)(u8* dst, const u8* ramp, const u8* a, const u8* b, size_t count, u32 progress);
 };
 
 const RowOps& ScalarRows();

@@ -497,6 +497,35 @@ void AlphaMapBlendX32(u8* dst, const u8* map, const u8* a, const u8* b, size_t c
     AlphaMapBlend(dst + i, map + i, a + i, b + i, count - i);
 }
 
+// The same with the weights made from 32 ramp bytes in registers.
+void SoftWipeX32(u8* dst, const u8* ramp, const u8* a, const u8* b, size_t count, u32 progress) {
+    const V zero = _mm256_setzero_si256();
+    size_t i = 0;
+    const auto blend = [&](V lo, V hi) {
+        const V va = Load256(a + i), vb = Load256(b + i);
+        const auto lerp = [&](V x, V y, V m) {
+            return LerpW(_mm256_mullo_epi16(x, _mm256_sub_epi16(Set16(256), m)), _mm256_mullo_epi16(y, m));
+        };
+        Store256(dst + i, _mm256_packus_epi16(lerp(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), lo),
+                                              lerp(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), hi)));
+    };
+    if (progress <= 128) {
+        const V alpha = Set16(2 * progress > 255 ? 255 : 2 * progress);
+        for (; i + 32 <= count; i += 32) {
+            const V vr = Load256(ramp + i);
+            blend(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(vr, zero), alpha), 8),
+                  _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(vr, zero), alpha), 8));
+        }
+    } else {
+        const V level = _mm256_set1_epi8(static_cast<char>(2 * progress - 256 > 255 ? 255 : 2 * progress - 256));
+        for (; i + 32 <= count; i += 32) {
+            const V vm = _mm256_adds_epu8(Load256(ramp + i), level);
+            blend(_mm256_unpacklo_epi8(vm, zero), _mm256_unpackhi_epi8(vm, zero));
+        }
+    }
+    SoftWipe(dst + i, ramp + i, a + i, b + i, count - i, progress);
+}
+
 // Thirty-two 24-bit pixels at a time: the map's 32 levels compared once,
 // then each 32-byte third of the pixels takes, byte by byte, the mask of
 // the pixel the byte belongs to (the thirds start at pixels 0, 10 and 21,
@@ -535,6 +564,7 @@ constexpr RowOps Widen(RowOps rows) {
     rows.crossfade = CrossfadeX32;
     rows.alphaMapBlend = AlphaMapBlendX32;
     rows.thresholdSelect = ThresholdSelectX32;
+    rows.softWipe = SoftWipeX32;
     return rows;
 }
 

@@ -89,6 +89,10 @@ void AlphaMapBlend(u8* dst, const u8* map, const u8* a, const u8* b, size_t coun
     for (size_t i = 0; i < count; ++i) dst[i] = Lerp(a[i], b[i], map[i]);
 }
 
+void SoftWipe(u8* dst, const u8* ramp, const u8* a, const u8* b, size_t count, u32 progress) {
+    for (size_t i = 0; i < count; ++i) dst[i] = Lerp(a[i], b[i], SoftWipeWeight(ramp[i], progress));
+}
+
 void Average(u8* dst, const u8* a, const u8* b, size_t count) {
     for (size_t i = 0; i < count; ++i) dst[i] = static_cast<u8>((a[i] + b[i]) >> 1);
 }
@@ -105,7 +109,7 @@ void ThresholdSelect(u8* dst, const u8* map, const u8* keep, const u8* target, s
 constexpr RowOps kScalarRows = {
     Copy32To24,   Blend32To24,     Multiply32To24, Blend32To32, BlendColour24, MultiplyColour24,
     MaskBlend24,  MaskMultiply24,  MaskOver32,     ExpandBgrToBgra, SubtractLevel, AddLevel,
-    Crossfade,    AlphaMapBlend,   Average,        ThresholdSelect,
+    Crossfade,    AlphaMapBlend,   Average,        ThresholdSelect, SoftWipe,
 };
 
 }  // namespace

@@ -356,6 +356,30 @@ void AlphaMapBlend(u8* dst, const u8* map, const u8* a, const u8* b, size_t coun
     for (; i < count; ++i) dst[i] = Lerp(a[i], b[i], map[i]);
 }
 
+// The weights of sixteen ramp bytes made in registers: a product with the
+// fade's alpha up to progress 128, a saturating add after it.
+void SoftWipe(u8* dst, const u8* ramp, const u8* a, const u8* b, size_t count, u32 progress) {
+    size_t i = 0;
+    const auto blend = [&](__m128i lo, __m128i hi) {
+        const __m128i va = Load128(a + i), vb = Load128(b + i);
+        Store128(dst + i, Pack16(Lerp16(Lo16(va), Lo16(vb), lo), Lerp16(Hi16(va), Hi16(vb), hi)));
+    };
+    if (progress <= 128) {
+        const __m128i alpha = _mm_set1_epi16(static_cast<s16>(2 * progress > 255 ? 255 : 2 * progress));
+        for (; i + 16 <= count; i += 16) {
+            const __m128i vr = Load128(ramp + i);
+            blend(Mul16(Lo16(vr), alpha), Mul16(Hi16(vr), alpha));
+        }
+    } else {
+        const __m128i level = _mm_set1_epi8(static_cast<char>(2 * progress - 256 > 255 ? 255 : 2 * progress - 256));
+        for (; i + 16 <= count; i += 16) {
+            const __m128i vm = _mm_adds_epu8(Load128(ramp + i), level);
+            blend(Lo16(vm), Hi16(vm));
+        }
+    }
+    for (; i < count; ++i) dst[i] = Lerp(a[i], b[i], SoftWipeWeight(ramp[i], progress));
+}
+
 void Average(u8* dst, const u8* a, const u8* b, size_t count) {
     const __m128i one = _mm_set1_epi8(1);
     size_t i = 0;
@@ -393,5 +417,5 @@ void ThresholdSelect(u8* dst, const u8* map, const u8* keep, const u8* target, s
 constexpr RowOps kRows = {
     Copy32To24,  Blend32To24,    Multiply32To24, Blend32To32,     BlendColour24, MultiplyColour24,
     MaskBlend24, MaskMultiply24, MaskOver32,     ExpandBgrToBgra, SubtractLevel, AddLevel,
-    Crossfade,   AlphaMapBlend,  Average,        ThresholdSelect,
+    Crossfade,   AlphaMapBlend,  Average,        ThresholdSelect, SoftWipe,
 };

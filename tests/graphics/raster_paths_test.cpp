@@ -296,9 +296,11 @@ TEST_F(RasterPathsTest, ByteKernels) {
         }
         ExpectSamePaths(dst, [&](TestImage& d) { AlphaMapBlend(d, map, a, b); }, "alpha map");
         ExpectSamePaths(dst, [&](TestImage& d) { AverageImages(d, a, b); }, "average");
+        TestImage scratch(width, 3, 3);
         for (s32 progress : {-1, 0, 1, 128, 254, 255, 256, 999}) {
             ExpectSamePaths(dst, [&](TestImage& d) { ThresholdSelect(d, progress, tmap, a, b); }, "threshold");
             ExpectSamePaths(a, [&](TestImage& k) { ThresholdSelect(k, progress, tmap, k, b); }, "threshold in place");
+            ExpectSamePaths(dst, [&](TestImage& d) { SoftWipeFrame(d, scratch, map, progress, a, b); }, "soft wipe");
         }
     }
 }

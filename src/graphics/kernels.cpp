@@ -2,6 +2,7 @@
 
 #include "graphics/blit.h"
 #include "graphics/raster_rows.h"
+#include "graphics/raster_rules.h"
 
 namespace velmora {
 namespace {
@@ -90,12 +91,13 @@ s32 SoftWipeFrame(const Image& dst, const Image& map, const Image& ramp, s32 p, 
     constexpr size_t kStretch = 4096;
     alignas(64) static const u8 kBlack[kStretch] = {};
     const ByteRun run = StepRun(map);
+    const u32 progress = static_cast<u32>(Clamp(p, 0, 256));
     for (size_t at = run.offset; at < run.offset + run.count; at += kStretch) {
         const size_t n = run.offset + run.count - at < kStretch ? run.offset + run.count - at : kStretch;
-        if (p <= 128) {
-            rows.crossfade(map.bits + at, kBlack, ramp.bits + at, n, static_cast<u32>(Clamp(2 * p, 0, 255)));
+        if (progress <= 128) {
+            rows.crossfade(map.bits + at, kBlack, ramp.bits + at, n, raster::SoftWipeAlpha(progress));
         } else {
-            rows.addLevel(map.bits + at, ramp.bits + at, n, Level(2 * p - 256, 0));
+            rows.addLevel(map.bits + at, ramp.bits + at, n, raster::SoftWipeLevel(progress));
         }
     }
     return AlphaMapBlend(dst, map, old, target);

@@ -479,20 +479,25 @@ void CrossfadeX32(u8* dst, const u8* a, const u8* b, size_t count, u32 alpha) {
     Crossfade(dst + i, a + i, b + i, count - i, alpha);
 }
 
-// a + floor((b - a) * m / 256) on 32 bytes, each with its own weight m.
+// a + floor((b - a) * m / 256) on 32 bytes, each with its own weight m: the
+// weights of the bytes that unpack low in mLo, of the others in mHi.
+inline V LerpWords(V x, V y, V m) {
+    return LerpW(_mm256_mullo_epi16(x, _mm256_sub_epi16(Set16(256), m)), _mm256_mullo_epi16(y, m));
+}
+
+inline V LerpBytes(V va, V vb, V mLo, V mHi) {
+    const V zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(LerpWords(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), mLo),
+                               LerpWords(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), mHi));
+}
+
 void AlphaMapBlendX32(u8* dst, const u8* map, const u8* a, const u8* b, size_t count) {
     const V zero = _mm256_setzero_si256();
-    const auto lerp = [&](V x, V y, V m) {
-        return LerpW(_mm256_mullo_epi16(x, _mm256_sub_epi16(Set16(256), m)), _mm256_mullo_epi16(y, m));
-    };
     size_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        const V va = Load256(a + i), vb = Load256(b + i), vm = Load256(map + i);
-        const V lo = lerp(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero),
-                          _mm256_unpacklo_epi8(vm, zero));
-        const V hi = lerp(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero),
-                          _mm256_unpackhi_epi8(vm, zero));
-        Store256(dst + i, _mm256_packus_epi16(lo, hi));
+        const V vm = Load256(map + i);
+        Store256(dst + i, LerpBytes(Load256(a + i), Load256(b + i), _mm256_unpacklo_epi8(vm, zero),
+                                    _mm256_unpackhi_epi8(vm, zero)));
     }
     AlphaMapBlend(dst + i, map + i, a + i, b + i, count - i);
 }
@@ -501,26 +506,20 @@ void AlphaMapBlendX32(u8* dst, const u8* map, const u8* a, const u8* b, size_t c
 void SoftWipeX32(u8* dst, const u8* ramp, const u8* a, const u8* b, size_t count, u32 progress) {
     const V zero = _mm256_setzero_si256();
     size_t i = 0;
-    const auto blend = [&](V lo, V hi) {
-        const V va = Load256(a + i), vb = Load256(b + i);
-        const auto lerp = [&](V x, V y, V m) {
-            return LerpW(_mm256_mullo_epi16(x, _mm256_sub_epi16(Set16(256), m)), _mm256_mullo_epi16(y, m));
-        };
-        Store256(dst + i, _mm256_packus_epi16(lerp(_mm256_unpacklo_epi8(va, zero), _mm256_unpacklo_epi8(vb, zero), lo),
-                                              lerp(_mm256_unpackhi_epi8(va, zero), _mm256_unpackhi_epi8(vb, zero), hi)));
-    };
     if (progress <= 128) {
-        const V alpha = Set16(2 * progress > 255 ? 255 : 2 * progress);
+        const V alpha = Set16(SoftWipeAlpha(progress));
+        const auto weights = [&](V r) { return _mm256_srli_epi16(_mm256_mullo_epi16(r, alpha), 8); };
         for (; i + 32 <= count; i += 32) {
             const V vr = Load256(ramp + i);
-            blend(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(vr, zero), alpha), 8),
-                  _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(vr, zero), alpha), 8));
+            Store256(dst + i, LerpBytes(Load256(a + i), Load256(b + i), weights(_mm256_unpacklo_epi8(vr, zero)),
+                                        weights(_mm256_unpackhi_epi8(vr, zero))));
         }
     } else {
-        const V level = _mm256_set1_epi8(static_cast<char>(2 * progress - 256 > 255 ? 255 : 2 * progress - 256));
+        const V level = _mm256_set1_epi8(static_cast<char>(SoftWipeLevel(progress)));
         for (; i + 32 <= count; i += 32) {
             const V vm = _mm256_adds_epu8(Load256(ramp + i), level);
-            blend(_mm256_unpacklo_epi8(vm, zero), _mm256_unpackhi_epi8(vm, zero));
+            Store256(dst + i, LerpBytes(Load256(a + i), Load256(b + i), _mm256_unpacklo_epi8(vm, zero),
+                                        _mm256_unpackhi_epi8(vm, zero)));
         }
     }
     SoftWipe(dst + i, ramp + i, a + i, b + i, count - i, progress);

@@ -73,15 +73,13 @@ constexpr u32 MultiplyRule32(u32 d, u32 s, bool keepAlpha) {
 }
 
 // The soft wipe's weight of a ramp byte at progress 0-256: the ramp faded up
-// from black until 128 (a crossfade from 0 at 2p, at most 255), then raised
-// toward white (the ramp plus 2p - 256, at most 255, saturating).
+// from black until 128 (a crossfade from 0 at SoftWipeAlpha), then raised
+// toward white (the ramp plus SoftWipeLevel, saturating).
+constexpr u32 SoftWipeAlpha(u32 progress) { return 2 * progress > 255 ? 255 : 2 * progress; }
+constexpr u32 SoftWipeLevel(u32 progress) { return 2 * progress - 256 > 255 ? 255 : 2 * progress - 256; }
 constexpr u32 SoftWipeWeight(u32 ramp, u32 progress) {
-    if (progress <= 128) {
-        const u32 alpha = 2 * progress > 255 ? 255 : 2 * progress;
-        return (ramp * alpha) >> 8;
-    }
-    const u32 level = 2 * progress - 256 > 255 ? 255 : 2 * progress - 256;
-    const u32 v = ramp + level;
+    if (progress <= 128) return (ramp * SoftWipeAlpha(progress)) >> 8;
+    const u32 v = ramp + SoftWipeLevel(progress);
     return v > 255 ? 255 : v;
 }
 

@@ -347,11 +347,17 @@ void Crossfade(u8* dst, const u8* a, const u8* b, size_t count, u32 alpha) {
     for (; i < count; ++i) dst[i] = Lerp(a[i], b[i], alpha);
 }
 
+// Sixteen bytes of a toward b, each by its weight: the low eight's weights
+// in mLo, the high eight's in mHi.
+inline __m128i LerpBytes(__m128i va, __m128i vb, __m128i mLo, __m128i mHi) {
+    return Pack16(Lerp16(Lo16(va), Lo16(vb), mLo), Lerp16(Hi16(va), Hi16(vb), mHi));
+}
+
 void AlphaMapBlend(u8* dst, const u8* map, const u8* a, const u8* b, size_t count) {
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m128i va = Load128(a + i), vb = Load128(b + i), vm = Load128(map + i);
-        Store128(dst + i, Pack16(Lerp16(Lo16(va), Lo16(vb), Lo16(vm)), Lerp16(Hi16(va), Hi16(vb), Hi16(vm))));
+        const __m128i vm = Load128(map + i);
+        Store128(dst + i, LerpBytes(Load128(a + i), Load128(b + i), Lo16(vm), Hi16(vm)));
     }
     for (; i < count; ++i) dst[i] = Lerp(a[i], b[i], map[i]);
 }
@@ -360,21 +366,17 @@ void AlphaMapBlend(u8* dst, const u8* map, const u8* a, const u8* b, size_t coun
 // fade's alpha up to progress 128, a saturating add after it.
 void SoftWipe(u8* dst, const u8* ramp, const u8* a, const u8* b, size_t count, u32 progress) {
     size_t i = 0;
-    const auto blend = [&](__m128i lo, __m128i hi) {
-        const __m128i va = Load128(a + i), vb = Load128(b + i);
-        Store128(dst + i, Pack16(Lerp16(Lo16(va), Lo16(vb), lo), Lerp16(Hi16(va), Hi16(vb), hi)));
-    };
     if (progress <= 128) {
-        const __m128i alpha = _mm_set1_epi16(static_cast<s16>(2 * progress > 255 ? 255 : 2 * progress));
+        const __m128i alpha = _mm_set1_epi16(static_cast<s16>(SoftWipeAlpha(progress)));
         for (; i + 16 <= count; i += 16) {
             const __m128i vr = Load128(ramp + i);
-            blend(Mul16(Lo16(vr), alpha), Mul16(Hi16(vr), alpha));
+            Store128(dst + i, LerpBytes(Load128(a + i), Load128(b + i), Mul16(Lo16(vr), alpha), Mul16(Hi16(vr), alpha)));
         }
     } else {
-        const __m128i level = _mm_set1_epi8(static_cast<char>(2 * progress - 256 > 255 ? 255 : 2 * progress - 256));
+        const __m128i level = _mm_set1_epi8(static_cast<char>(SoftWipeLevel(progress)));
         for (; i + 16 <= count; i += 16) {
             const __m128i vm = _mm_adds_epu8(Load128(ramp + i), level);
-            blend(Lo16(vm), Hi16(vm));
+            Store128(dst + i, LerpBytes(Load128(a + i), Load128(b + i), Lo16(vm), Hi16(vm)));
         }
     }
     for (; i < count; ++i) dst[i] = Lerp(a[i], b[i], SoftWipeWeight(ramp[i], progress));

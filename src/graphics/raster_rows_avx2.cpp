@@ -225,8 +225,6 @@ inline V ComposeOrBlend(V s, V d, const OverFactors& f, V daFull) {
     return SelectW(daFull, c.blend, c.over);
 }
 
-inline bool AnyWordIs(V v, u32 value) { return !NoneSetW(_mm256_cmpeq_epi16(v, Set16(value))); }
-
 // Eight source pixels of alpha 0 or 255: each copied or left.
 template <bool kKeepAlpha>
 inline void CopyOrKeep(u8* dst, V s) {
@@ -241,26 +239,24 @@ inline void CopyOrKeep(u8* dst, V s) {
     }
 }
 
-// The red and alpha bytes of `ra` with the alpha bytes of `alpha`.
-inline V WithAlphaBytes(V ra, V alpha) { return _mm256_blend_epi32(ra, alpha, 0xCC); }
-
 // The blit's factors, from planes holding each byte in the high half of its
 // word (x << 8), so that the products come straight out of high halves and
 // no plane needs a shift of its own:
-//   D = sa * 256 + da * (256 - sa)     saHi + mulhi(daHi, (256 - sa) << 8)
+//   D = sa * 256 + da * (256 - sa)     saHi + daHi - mulhi(daHi, saHi)
 //   floor(d * (256 - sa) / 2)          mulhi(dHi, (256 - sa) << 7)
 //   floor(s * sa / 2)                  mulhi(sHi, sa << 7)
-//   d * (256 - sa), s * sa             mulhi(dHi, (256 - sa) << 8), mulhi(sHi, saHi)
-// (256 - sa) << 8 wraps to 0 at sa = 0, whose pixels are kept as they are.
-// The blit composes only pairs with sa in 1-254 and da in 1-255, whose D is
-// 511 for (1, 1), left to the per-pixel rules, and otherwise above 512 and
-// never a power of two. For those D, R = floor(8388607 / D) + 1 is also
-// floor((2^23 + D) / D), one float division without a conversion: the
-// floats 2^23 + D are D with the bits 0x4B00 above it, D is them less 2^23,
-// and the quotient, whose fraction stays at least 1/D short of the next
-// whole number, is within 1/(2D) of its value.
+// D is exact for every pair (the sum wraps, D does not), so D / 256 is the
+// alpha of every pixel the blit writes: sa for empty targets, 255 over
+// opaque ones and for opaque sources, da where sa is 0. The blit composes
+// only pairs with sa in 1-254 and da in 1-254, whose D is 511 for (1, 1),
+// left to the per-pixel rules, and otherwise above 512 and never a power of
+// two. For those D, R = floor(8388607 / D) + 1 is also floor((2^23 + D) / D),
+// one float division without a conversion: the floats 2^23 + D are D with
+// the bits 0x4B00 above it, D is them less 2^23, and the quotient, whose
+// fraction stays at least 1/D short of the next whole number, is within
+// 1/(2D) of its value.
 struct BlitFactors {
-    V saHi, invHi, sa7, inv7, da7, r4;
+    V sa7, inv7, da7, r4;
     V D;
 };
 
@@ -269,19 +265,23 @@ inline V ReciprocalLanes(V bits) {
     return _mm256_cvttps_epi32(_mm256_div_ps(n, _mm256_sub_ps(n, _mm256_set1_ps(8388608.0f))));
 }
 
-inline BlitFactors BlitFactorsOf(V saHi, V daHi) {
-    const V invHi = _mm256_sub_epi16(_mm256_setzero_si256(), saHi);
-    const V D = _mm256_add_epi16(saHi, _mm256_mulhi_epu16(daHi, invHi));
+// Copied and kept pixels go through the same products as composed ones,
+// with factors that pass one side through: with sa7 = 2^15 and inv7 = 0 the
+// sum is 128 s, with sa7 = 0 and inv7 = da7 = 2^15 it is 128 d, and r4 = 512
+// turns either back into the byte. `passed` is the two together; inv7 is
+// 2^15 - sa7 for every pixel.
+template <bool kKeepAlpha>
+inline BlitFactors BlitFactorsOf(V saHi, V daHi, V copied, V kept, V passed) {
+    const V D = _mm256_sub_epi16(_mm256_add_epi16(saHi, daHi), _mm256_mulhi_epu16(daHi, saHi));
     const V exponent = Set16(0x4B00);
     const V r = _mm256_packus_epi32(ReciprocalLanes(_mm256_unpacklo_epi16(D, exponent)),
                                     ReciprocalLanes(_mm256_unpackhi_epi16(D, exponent)));
-    return {saHi,
-            invHi,
-            _mm256_srli_epi16(saHi, 1),
-            _mm256_srli_epi16(invHi, 1),
-            _mm256_srli_epi16(daHi, 1),
-            _mm256_slli_epi16(r, 2),
-            D};
+    const V half = Set16(0x8000);
+    // Without kept alphas only pixels of sa = 0 are kept, whose sa7 is 0.
+    const V saHalf = _mm256_srli_epi16(saHi, 1);
+    const V sa7 = SelectW(copied, half, kKeepAlpha ? _mm256_andnot_si256(kept, saHalf) : saHalf);
+    return {sa7, _mm256_sub_epi16(half, sa7), SelectW(kept, half, _mm256_srli_epi16(daHi, 1)),
+            SelectW(passed, Set16(512), _mm256_slli_epi16(r, 2)), D};
 }
 
 inline V OverPlaneHi(V sHi, V dHi, const BlitFactors& f) {
@@ -289,15 +289,13 @@ inline V OverPlaneHi(V sHi, V dHi, const BlitFactors& f) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mulhi_epu16(sHi, f.sa7), _mm256_add_epi16(dst, dst)), f.r4);
 }
 
-inline V BlendPlaneHi(V sHi, V dHi, const BlitFactors& f) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(dHi, f.invHi), _mm256_mulhi_epu16(sHi, f.saHi)), 8);
-}
-
 inline V HighWordsLo(V grouped) { return _mm256_unpacklo_epi8(_mm256_setzero_si256(), grouped); }
 inline V HighWordsHi(V grouped) { return _mm256_unpackhi_epi8(_mm256_setzero_si256(), grouped); }
 
 // Sixteen source pixels onto sixteen destination pixels by the rules of
-// BlendRule32.
+// BlendRule32. The few pixels the products do not cover, translucent ones
+// onto opaque pixels (the plain blend) and the pair (1, 1), are stored and
+// then redone one at a time, so that the common case has no second path.
 template <bool kKeepAlpha>
 [[gnu::always_inline]] inline void BlendGroup16(u8* dst, const u8* src) {
     const V s0 = Load256(src), s1 = Load256(src + 32);
@@ -306,7 +304,8 @@ template <bool kKeepAlpha>
     const V saHi = HighWordsHi(s.ra);
     const V saZero = _mm256_cmpeq_epi16(saHi, zero), saFull = _mm256_cmpeq_epi16(saHi, full);
     // A sprite's inside and outside: copies and untouched pixels only.
-    if (AllSetW(_mm256_or_si256(saZero, saFull))) {
+    const V either = _mm256_or_si256(saZero, saFull);
+    if (AllSetW(either)) {
         if (AllSetW(saZero)) return;
         CopyOrKeep<kKeepAlpha>(dst, s0);
         CopyOrKeep<kKeepAlpha>(dst + 32, s1);
@@ -314,29 +313,29 @@ template <bool kKeepAlpha>
     }
     const Split16 d = Split(Load256(dst), Load256(dst + 32));
     const V daHi = HighWordsHi(d.ra);
-    const BlitFactors f = BlitFactorsOf(saHi, daHi);
-    if (AnyWordIs(f.D, 511)) {
-        for (s32 k = 0; k < 64; k += 4) Store32(dst + k, BlendRule32(Load32(dst + k), Load32(src + k), kKeepAlpha));
-        return;
-    }
     const V daZero = _mm256_cmpeq_epi16(daHi, zero), daFull = _mm256_cmpeq_epi16(daHi, full);
-    const V copied = GroupMask(kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
-    const V kept = GroupMask(kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero);
-    const V sRa = kKeepAlpha ? WithAlphaBytes(s.ra, d.ra) : s.ra;
+    const V kept = kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero;
+    const V copied = _mm256_andnot_si256(kept, kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
+    const BlitFactors f = BlitFactorsOf<kKeepAlpha>(saHi, daHi, copied, kept, _mm256_or_si256(either, daZero));
     const V alpha = kKeepAlpha ? _mm256_srli_epi16(daHi, 8) : _mm256_srli_epi16(f.D, 8);
     const V sB = HighWordsLo(s.bg), sG = HighWordsHi(s.bg), sR = HighWordsLo(s.ra);
     const V dB = HighWordsLo(d.bg), dG = HighWordsHi(d.bg), dR = HighWordsLo(d.ra);
-    const auto store = [&](V b, V g, V r) {
-        StoreGrouped(dst, SelectW(kept, d.bg, SelectW(copied, s.bg, Group(b, g))),
-                     SelectW(kept, d.ra, SelectW(copied, sRa, Group(r, alpha))));
-    };
-    // Over translucent pixels only, the blend is not worked out.
-    if (NoneSetW(daFull)) {
-        store(OverPlaneHi(sB, dB, f), OverPlaneHi(sG, dG, f), OverPlaneHi(sR, dR, f));
+    const V bg = Group(OverPlaneHi(sB, dB, f), OverPlaneHi(sG, dG, f)), ra = Group(OverPlaneHi(sR, dR, f), alpha);
+    const V rare = _mm256_or_si256(daFull, _mm256_cmpeq_epi16(f.D, Set16(511)));
+    const u32 redo = static_cast<u32>(_mm256_movemask_epi8(rare));
+    if (redo == 0) [[likely]] {
+        StoreGrouped(dst, bg, ra);
         return;
     }
-    const auto plane = [&](V sc, V dc) { return SelectW(daFull, BlendPlaneHi(sc, dc, f), OverPlaneHi(sc, dc, f)); };
-    store(plane(sB, dB), plane(sG, dG), plane(sR, dR));
+    u32 before[16];
+    std::memcpy(before, dst, sizeof before);
+    StoreGrouped(dst, bg, ra);
+    // Word k of the planes is pixel 0-3, 8-11, 4-7, 12-15 for k in 0-3, 4-7, 8-11, 12-15.
+    for (u32 bits = redo & 0x55555555u; bits != 0; bits &= bits - 1) {
+        const u32 k = static_cast<u32>(__builtin_ctz(bits)) / 2;
+        const u32 p = (k & 3) | ((k & 4) << 1) | ((k & 8) >> 1);
+        Store32(dst + 4 * p, BlendRule32(before[p], Load32(src + 4 * p), kKeepAlpha));
+    }
 }
 
 template <bool kKeepAlpha>
@@ -451,9 +450,11 @@ void MaskOver32x16(u8* dst, const u8* mask, s32 count, u32 colour, bool keepAlph
     const u32 b = colour & 0xFF;
     const bool grey = ((colour >> 8) & 0xFF) == b && ((colour >> 16) & 0xFF) == b;
     if (keepAlpha) {
-        grey ? MaskOver32Wide<true, true>(dst, mask, count, colour) : MaskOver32Wide<true, false>(dst, mask, count, colour);
+        grey ? MaskOver32Wide<true, true>(dst, mask, count, colour)
+             : MaskOver32Wide<true, false>(dst, mask, count, colour);
     } else {
-        grey ? MaskOver32Wide<false, true>(dst, mask, count, colour) : MaskOver32Wide<false, false>(dst, mask, count, colour);
+        grey ? MaskOver32Wide<false, true>(dst, mask, count, colour)
+             : MaskOver32Wide<false, false>(dst, mask, count, colour);
     }
 }
 

@@ -292,10 +292,42 @@ inline V OverPlaneHi(V sHi, V dHi, const BlitFactors& f) {
 inline V HighWordsLo(V grouped) { return _mm256_unpacklo_epi8(_mm256_setzero_si256(), grouped); }
 inline V HighWordsHi(V grouped) { return _mm256_unpackhi_epi8(_mm256_setzero_si256(), grouped); }
 
+// The end of a group with opaque targets or the pair (1, 1), given its
+// composed bytes: the plain blend onto opaque pixels, worked out again from
+// the pixels in memory so that the common case keeps nothing for it, and
+// (1, 1) by the per-pixel rules once the group is stored.
+template <bool kKeepAlpha>
+[[gnu::always_inline]] inline void BlendOntoOpaque(u8* dst, const u8* src, V bg, V ra) {
+    const V d0 = Load256(dst), d1 = Load256(dst + 32);
+    const Split16 s = Split(Load256(src), Load256(src + 32)), d = Split(d0, d1);
+    const V saHi = HighWordsHi(s.ra), daHi = HighWordsHi(d.ra), full = Set16(0xFF00), zero = _mm256_setzero_si256();
+    const V either = _mm256_or_si256(_mm256_cmpeq_epi16(saHi, zero), _mm256_cmpeq_epi16(saHi, full));
+    const V blended = GroupMask(_mm256_andnot_si256(either, _mm256_cmpeq_epi16(daHi, full)));
+    const V invHi = _mm256_sub_epi16(zero, saHi);
+    const auto plane = [&](V sHi, V dHi) {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(dHi, invHi), _mm256_mulhi_epu16(sHi, saHi)), 8);
+    };
+    const V bgB = Group(plane(HighWordsLo(s.bg), HighWordsLo(d.bg)), plane(HighWordsHi(s.bg), HighWordsHi(d.bg)));
+    const V raB = Group(plane(HighWordsLo(s.ra), HighWordsLo(d.ra)), Set16(255));
+    StoreGrouped(dst, SelectW(blended, bgB, bg), SelectW(blended, raB, ra));
+    const V D = _mm256_sub_epi16(_mm256_add_epi16(saHi, daHi), _mm256_mulhi_epu16(daHi, saHi));
+    const u32 odd = static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(D, Set16(511))));
+    if (odd == 0) return;
+    alignas(32) u8 before[64];
+    Store256(before, d0);
+    Store256(before + 32, d1);
+    // Word k of the planes is pixel 0-3, 8-11, 4-7, 12-15 for k in 0-3, 4-7, 8-11, 12-15.
+    for (u32 bits = odd & 0x55555555u; bits != 0; bits &= bits - 1) {
+        const u32 k = static_cast<u32>(__builtin_ctz(bits)) / 2;
+        const u32 p = (k & 3) | ((k & 4) << 1) | ((k & 8) >> 1);
+        Store32(dst + 4 * p, BlendRule32(Load32(before + 4 * p), Load32(src + 4 * p), kKeepAlpha));
+    }
+}
+
 // Sixteen source pixels onto sixteen destination pixels by the rules of
 // BlendRule32. The few pixels the products do not cover, translucent ones
-// onto opaque pixels (the plain blend) and the pair (1, 1), are stored and
-// then redone one at a time, so that the common case has no second path.
+// onto opaque pixels (the plain blend) and the pair (1, 1), are finished
+// behind one branch, so that the common case has no second path.
 template <bool kKeepAlpha>
 [[gnu::always_inline]] inline void BlendGroup16(u8* dst, const u8* src) {
     const V s0 = Load256(src), s1 = Load256(src + 32);
@@ -327,15 +359,7 @@ template <bool kKeepAlpha>
         StoreGrouped(dst, bg, ra);
         return;
     }
-    u32 before[16];
-    std::memcpy(before, dst, sizeof before);
-    StoreGrouped(dst, bg, ra);
-    // Word k of the planes is pixel 0-3, 8-11, 4-7, 12-15 for k in 0-3, 4-7, 8-11, 12-15.
-    for (u32 bits = redo & 0x55555555u; bits != 0; bits &= bits - 1) {
-        const u32 k = static_cast<u32>(__builtin_ctz(bits)) / 2;
-        const u32 p = (k & 3) | ((k & 4) << 1) | ((k & 8) >> 1);
-        Store32(dst + 4 * p, BlendRule32(before[p], Load32(src + 4 * p), kKeepAlpha));
-    }
+    BlendOntoOpaque<kKeepAlpha>(dst, src, bg, ra);
 }
 
 template <bool kKeepAlpha>

@@ -276,12 +276,14 @@ inline BlitFactors BlitFactorsOf(V saHi, V daHi, V copied, V kept, V passed) {
     const V exponent = Set16(0x4B00);
     const V r = _mm256_packus_epi32(ReciprocalLanes(_mm256_unpacklo_epi16(D, exponent)),
                                     ReciprocalLanes(_mm256_unpackhi_epi16(D, exponent)));
+    // The halvings and the scaling of R are multiplies, which leaves the
+    // shift units to the byte shuffles around them.
     const V half = Set16(0x8000);
     // Without kept alphas only pixels of sa = 0 are kept, whose sa7 is 0.
-    const V saHalf = _mm256_srli_epi16(saHi, 1);
+    const V saHalf = _mm256_mulhi_epu16(saHi, half);
     const V sa7 = SelectW(copied, half, kKeepAlpha ? _mm256_andnot_si256(kept, saHalf) : saHalf);
-    return {sa7, _mm256_sub_epi16(half, sa7), SelectW(kept, half, _mm256_srli_epi16(daHi, 1)),
-            SelectW(passed, Set16(512), _mm256_slli_epi16(r, 2)), D};
+    return {sa7, _mm256_sub_epi16(half, sa7), SelectW(kept, half, _mm256_mulhi_epu16(daHi, half)),
+            SelectW(passed, Set16(512), _mm256_mullo_epi16(r, Set16(4))), D};
 }
 
 inline V OverPlaneHi(V sHi, V dHi, const BlitFactors& f) {

@@ -9,6 +9,7 @@
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "graphics/raster_rules.h"
@@ -300,6 +301,9 @@ inline V HighWordsHi(V grouped) { return _mm256_unpackhi_epi8(_mm256_setzero_si2
 // (1, 1) by the per-pixel rules once the group is stored.
 template <bool kKeepAlpha>
 [[gnu::always_inline]] inline void BlendOntoOpaque(u8* dst, const u8* src, V bg, V ra) {
+    // A compiler fence, so that the pixels are read again here instead of
+    // being kept (spilled) through the common case.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     const V d0 = Load256(dst), d1 = Load256(dst + 32);
     const Split16 s = Split(Load256(src), Load256(src + 32)), d = Split(d0, d1);
     const V saHi = HighWordsHi(s.ra), daHi = HighWordsHi(d.ra), full = Set16(0xFF00), zero = _mm256_setzero_si256();

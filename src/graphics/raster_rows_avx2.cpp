@@ -266,14 +266,18 @@ inline V ReciprocalLanes(V bits) {
     return _mm256_cvttps_epi32(_mm256_div_ps(n, _mm256_sub_ps(n, _mm256_set1_ps(8388608.0f))));
 }
 
+// D of every pixel, from the alphas in the high halves of their words.
+inline V AlphaSum(V saHi, V daHi) {
+    return _mm256_sub_epi16(_mm256_add_epi16(saHi, daHi), _mm256_mulhi_epu16(daHi, saHi));
+}
+
 // Copied and kept pixels go through the same products as composed ones,
 // with factors that pass one side through: with sa7 = 2^15 and inv7 = 0 the
 // sum is 128 s, with sa7 = 0 and inv7 = da7 = 2^15 it is 128 d, and r4 = 512
-// turns either back into the byte. `passed` is the two together; inv7 is
-// 2^15 - sa7 for every pixel.
+// turns either back into the byte. inv7 is 2^15 - sa7 for every pixel.
 template <bool kKeepAlpha>
-inline BlitFactors BlitFactorsOf(V saHi, V daHi, V copied, V kept, V passed) {
-    const V D = _mm256_sub_epi16(_mm256_add_epi16(saHi, daHi), _mm256_mulhi_epu16(daHi, saHi));
+inline BlitFactors BlitFactorsOf(V saHi, V daHi, V copied, V kept) {
+    const V D = AlphaSum(saHi, daHi);
     const V exponent = Set16(0x4B00);
     const V r = _mm256_packus_epi32(ReciprocalLanes(_mm256_unpacklo_epi16(D, exponent)),
                                     ReciprocalLanes(_mm256_unpackhi_epi16(D, exponent)));
@@ -284,7 +288,7 @@ inline BlitFactors BlitFactorsOf(V saHi, V daHi, V copied, V kept, V passed) {
     const V saHalf = _mm256_mulhi_epu16(saHi, half);
     const V sa7 = SelectW(copied, half, kKeepAlpha ? _mm256_andnot_si256(kept, saHalf) : saHalf);
     return {sa7, _mm256_sub_epi16(half, sa7), SelectW(kept, half, _mm256_mulhi_epu16(daHi, half)),
-            SelectW(passed, Set16(512), _mm256_mullo_epi16(r, Set16(4))), D};
+            SelectW(_mm256_or_si256(copied, kept), Set16(512), _mm256_mullo_epi16(r, Set16(4))), D};
 }
 
 inline V OverPlaneHi(V sHi, V dHi, const BlitFactors& f) {
@@ -316,8 +320,7 @@ template <bool kKeepAlpha>
     const V bgB = Group(plane(HighWordsLo(s.bg), HighWordsLo(d.bg)), plane(HighWordsHi(s.bg), HighWordsHi(d.bg)));
     const V raB = Group(plane(HighWordsLo(s.ra), HighWordsLo(d.ra)), Set16(255));
     StoreGrouped(dst, SelectW(blended, bgB, bg), SelectW(blended, raB, ra));
-    const V D = _mm256_sub_epi16(_mm256_add_epi16(saHi, daHi), _mm256_mulhi_epu16(daHi, saHi));
-    const u32 odd = static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(D, Set16(511))));
+    const u32 odd = static_cast<u32>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(AlphaSum(saHi, daHi), Set16(511))));
     if (odd == 0) return;
     alignas(32) u8 before[64];
     Store256(before, d0);
@@ -354,7 +357,7 @@ template <bool kKeepAlpha>
     const V daZero = _mm256_cmpeq_epi16(daHi, zero), daFull = _mm256_cmpeq_epi16(daHi, full);
     const V kept = kKeepAlpha ? _mm256_or_si256(saZero, daZero) : saZero;
     const V copied = _mm256_andnot_si256(kept, kKeepAlpha ? saFull : _mm256_or_si256(saFull, daZero));
-    const BlitFactors f = BlitFactorsOf<kKeepAlpha>(saHi, daHi, copied, kept, _mm256_or_si256(either, daZero));
+    const BlitFactors f = BlitFactorsOf<kKeepAlpha>(saHi, daHi, copied, kept);
     const V alpha = kKeepAlpha ? _mm256_srli_epi16(daHi, 8) : _mm256_srli_epi16(f.D, 8);
     const V sB = HighWordsLo(s.bg), sG = HighWordsHi(s.bg), sR = HighWordsLo(s.ra);
     const V dB = HighWordsLo(d.bg), dG = HighWordsHi(d.bg), dR = HighWordsLo(d.ra);
